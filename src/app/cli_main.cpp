@@ -1,0 +1,28 @@
+#include "cli_verbs.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void PrintUsage() {
+    std::fprintf(stderr, "usage: kaleondat-cli job INPUT OUTPUT\n"
+                         "       kaleondat-cli probe FILE [FORMAT]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
+    const char* verb = argv[1];
+    if (std::strcmp(verb, "job") == 0)
+        return RunJobVerb(argc - 1, argv + 1);
+    if (std::strcmp(verb, "probe") == 0)
+        return RunProbeVerb(argc - 1, argv + 1);
+    std::fprintf(stderr, "kaleondat-cli: unknown verb \"%s\"\n", verb);
+    PrintUsage();
+    return 2;
+}

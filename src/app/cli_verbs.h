@@ -1,0 +1,6 @@
+#pragma once
+
+// Each verb of kaleondat-cli lives in a file of its own; argv[0] of `args` is the verb.
+// Exit status: 0 success, 1 the work failed or was stopped, 2 usage error or unopenable file.
+int RunJobVerb(int argc, char** argv);
+int RunProbeVerb(int argc, char** argv);
