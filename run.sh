@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs KaleonDAT.
+#   ./run.sh                 converts a small generated demo clip and prints where the result is
+#   ./run.sh job IN OUT      runs one conversion with kaleondat-cli (any kaleondat-cli verb works)
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+scripts/build.sh release >&2
+cli=build/release/src/app/kaleondat-cli
+if [ $# -gt 0 ]; then
+    exec "$cli" "$@"
+fi
+demo=build/demo
+mkdir -p "$demo"
+build/release/tests/fixtures/kd-make-fixture --dat 5 "$demo/demo.DAT"
+"$cli" job "$demo/demo.DAT" "$demo/demo.avi" >/dev/null
+echo "Converted $(realpath "$demo/demo.DAT") to $(realpath "$demo/demo.avi")"
