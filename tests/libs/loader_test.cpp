@@ -11,7 +11,9 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
-std::string CurrentDir() { return std::filesystem::current_path().string(); }
+std::string CurrentDir() {
+    return std::filesystem::current_path().string();
+}
 } // namespace
 
 TEST(Loader, FileNamesOfTheLibraries) {

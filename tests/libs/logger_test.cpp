@@ -26,7 +26,9 @@ struct Line {
 };
 
 // An object the library would log for: its first member points to its class description.
-const char* FakeItemName(void*) { return "fake"; }
+const char* FakeItemName(void*) {
+    return "fake";
+}
 AVClass MakeFakeClass() {
     AVClass c{};
     c.class_name = "Fake";
@@ -212,10 +214,9 @@ TEST_F(LoggerTest, SetLogLevelByName) {
 TEST(LogLevelConversion, BothDirections) {
     EXPECT_EQ(LogLevelToLibrary(llQuiet), -8);
     EXPECT_EQ(LogLevelToLibrary(llDebug), 48);
-    const std::pair<int, TLogLevel> rows[] = {{-9, llQuiet},  {-8, llQuiet},   {-7, llPanic},
-                                              {7, llPanic},   {8, llFatal},    {15, llFatal},
-                                              {40, llVerbose}, {47, llVerbose}, {48, llDebug},
-                                              {1000, llDebug}};
+    const std::pair<int, TLogLevel> rows[] = {
+        {-9, llQuiet}, {-8, llQuiet},   {-7, llPanic},   {7, llPanic},  {8, llFatal},
+        {15, llFatal}, {40, llVerbose}, {47, llVerbose}, {48, llDebug}, {1000, llDebug}};
     for (auto [library, level] : rows)
         EXPECT_EQ(LibraryToLogLevel(library), level) << library;
 }
