@@ -145,8 +145,13 @@ std::string BuildFileInfoText(const AVFormatContext* context, const std::string&
     std::vector<bool> printed(context->nb_streams, false);
     for (unsigned p = 0; p < context->nb_programs; ++p) {
         const AVProgram* program = context->programs[p];
-        const std::string provider = GetMetadataValue(program->metadata, "provider_name", "N/A");
-        const std::string name = GetMetadataValue(program->metadata, "name", "N/A");
+        // Today's transport-stream demuxer names the keys "service_provider" and
+        // "service_name"; older ones said "provider_name" and "name".
+        const std::string provider =
+            GetMetadataValue(program->metadata, "provider_name",
+                             GetMetadataValue(program->metadata, "service_provider", "N/A"));
+        const std::string name = GetMetadataValue(
+            program->metadata, "name", GetMetadataValue(program->metadata, "service_name", "N/A"));
         lines.push_back(StrFormat("Program %d %s@%s", program->id, provider.c_str(), name.c_str()));
         AppendMetadataLines(lines, program->metadata, "  ");
         for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {
