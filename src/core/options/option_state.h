@@ -78,7 +78,8 @@ struct TStreamPending {
 };
 
 struct TOptionState {
-    TOptionState() { Reset(); }
+    // Every default below, and fresh generic option contexts.
+    TOptionState() = default;
     TOptionState(TOptionState&&) noexcept = default;
     TOptionState& operator=(TOptionState&&) noexcept = default;
 
