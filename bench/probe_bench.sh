@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Times `kaleondat-cli probe FILE` on every real sample file in ../shared/media (when present)
+# and on the generated fixtures: 5 runs per file, the median wall-clock time per file.
+#
+# usage: bench/probe_bench.sh [BUILD_DIR]
+#   BUILD_DIR defaults to build/bench-probe (configured as Release when it does not exist yet).
+#   RUNS=N overrides the number of runs; MEDIA_DIR overrides the sample folder.
+set -euo pipefail
+export LC_ALL=C # decimal points in the table whatever the user's locale
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build/bench-probe}"
+runs="${RUNS:-5}"
+media="${MEDIA_DIR:-$root/../shared/media}"
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target kaleondat-cli kd-make-fixture -j2 >/dev/null
+cli="$build/src/app/kaleondat-cli"
+maker="$build/tests/fixtures/kd-make-fixture"
+
+# The fixtures, made once into a folder of their own.
+fixture_dir="$build/bench-fixtures"
+mkdir -p "$fixture_dir"
+fixture_names=(
+    "vcd_pal.DAT" "long_30s.DAT" "视频 测试.DAT" "truncated.DAT" "empty.DAT"
+    "audio.mp3" "tone.wav" "h264_aac.mp4" "two_audio_subs.mkv" "size_change.mpg"
+    "ntsc_2997.avi" "audio_late.mkv"
+)
+files=()
+for name in "${fixture_names[@]}"; do
+    if [ ! -e "$fixture_dir/$name" ] && ! "$maker" "$name" "$fixture_dir/$name" 2>/dev/null; then
+        echo "probe_bench: fixture $name could not be made; skipped" >&2
+        continue
+    fi
+    files+=("$fixture_dir/$name")
+done
+if [ -d "$media" ]; then
+    while IFS= read -r -d '' f; do
+        files+=("$f")
+    done < <(find "$media" -type f ! -name '*.md' ! -name '*.tsv' -print0 | sort -z)
+else
+    echo "probe_bench: no sample folder at $media; fixtures only" >&2
+fi
+
+now_ns() { date +%s%N; }
+
+printf '%10s  %4s  %s\n' "median ms" "exit" "file"
+for f in "${files[@]}"; do
+    times=()
+    status=0
+    for ((i = 0; i < runs; i++)); do
+        start=$(now_ns)
+        if "$cli" probe "$f" >/dev/null 2>&1; then status=0; else status=$?; fi
+        end=$(now_ns)
+        times+=($(((end - start) / 1000)))
+    done
+    median_us=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    label="${f#"$media/"}"
+    label="${label#"$fixture_dir/"}"
+    printf '%10s  %4d  %s\n' "$(awk -v us="$median_us" 'BEGIN { printf "%.1f", us / 1000 }')" \
+        "$status" "$label"
+done
