@@ -16,9 +16,16 @@ media="${MEDIA_DIR:-$root/../shared/media}"
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target kaleondat-cli kd-make-fixture -j2 >/dev/null
 cli="$build/src/app/kaleondat-cli"
 maker="$build/tests/fixtures/kd-make-fixture"
+if ! cmake --build "$build" --target kaleondat-cli kd-make-fixture -j2 >/dev/null; then
+    if [ -x "$cli" ] && [ -x "$maker" ]; then
+        echo "probe_bench: build failed; timing the programs built before" >&2
+    else
+        echo "probe_bench: build failed" >&2
+        exit 1
+    fi
+fi
 
 # The fixtures, made once into a folder of their own.
 fixture_dir="$build/bench-fixtures"

@@ -270,6 +270,8 @@ CliRun RunCli(const std::string& arguments) {
 }
 
 TEST(ProbeCliTest, PrintsTheInformationTextOrTheReason) {
+    if (!fs::exists(KD_CLI_PATH))
+        GTEST_SKIP() << KD_CLI_PATH << " not built";
     const std::string path = fixtures::Path(fixtures::Fixture::VcdPalDat);
     const CliRun ok = RunCli("probe '" + path + "' mpeg");
     EXPECT_EQ(ok.status, 0) << ok.err;

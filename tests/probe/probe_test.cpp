@@ -335,6 +335,15 @@ TEST_F(ProbeTest, MissingFileGivesTheLibraryErrorTextOfItsName) {
     ExpectNothingLoaded(probe);
 }
 
+TEST_F(ProbeTest, FileWithoutStreamParametersFailsWithoutLogging) {
+    const std::string path = fixtures::Path(fixtures::Fixture::EmptyDat);
+    TAVProbe probe;
+    EXPECT_FALSE(probe.LoadFile(path, "mpeg"));
+    EXPECT_EQ(probe.LastErrMsg(), path + ": could not find codec parameters");
+    EXPECT_TRUE(log_.From(&probe).empty());
+    ExpectNothingLoaded(probe);
+}
+
 TEST_F(ProbeTest, NonAsciiFileNameOpensAndComesBackUnchanged) {
     const std::string path = fixtures::Path(fixtures::Fixture::NonAsciiDat);
     ASSERT_NE(path.find("视频 测试"), std::string::npos);
