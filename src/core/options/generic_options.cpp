@@ -266,8 +266,14 @@ TGenericResult TGenericOptions::Set(const std::string& rawName, const std::strin
                 Remember(target, rest);
         }
     }
-    if (!known)
-        result = TryPrivate(name, value, preferredCodecs);
+    // Today's encoders carry some names twice: the generic "profile" takes numbers while
+    // libx264's own "profile" takes "main"; a value the generic table refuses may still be meant
+    // for a private option of the same name.
+    if (!known || result == TGenericResult::Refused) {
+        const TGenericResult priv = TryPrivate(name, value, preferredCodecs);
+        if (!known || priv == TGenericResult::Set)
+            result = priv;
+    }
 
     if (result == TGenericResult::Refused)
         LogRefused(name, value);
