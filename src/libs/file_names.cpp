@@ -40,7 +40,8 @@ bool NeedsUnicodeName(const std::string& name) {
     const size_t colon = name.find(':');
     if (colon == std::string::npos || !LooksLikeScheme(name, colon))
         return false;
-    const std::string scheme = ":" + name.substr(0, colon) + ":";
+    std::string scheme(1, ':');
+    scheme.append(name, 0, colon).append(1, ':');
     return std::strstr(kPassThroughSchemes, scheme.c_str()) == nullptr;
 }
 
