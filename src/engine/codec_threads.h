@@ -1,0 +1,34 @@
+#pragma once
+
+// How many codec threads a task gets when several tasks run at once. Every running task has one
+// worker thread already, so the cores are shared out: with N tasks on C cores a task's codecs get
+// at most max(1, C / N) threads. Within that bound the count follows what pays off: threads cost
+// synchronisation per picture, which a small picture of a simple codec does not earn back.
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+// A video stream a task will encode: its codec and picture size (0 when unknown).
+struct TVideoStreamHint {
+    AVCodecID Codec = AV_CODEC_ID_NONE;
+    int Width = 0;
+    int Height = 0;
+};
+
+// max(1, cores / runningTasks); cores or tasks below 1 count as 1.
+int CodecThreadBound(int cores, int runningTasks);
+
+// Threads for one video stream within `bound`: H.264 and HEVC encoders gain at every size; other
+// codecs use one thread up to the Video CD picture (352x288) and the bound above it. An unknown
+// size counts as large.
+int VideoStreamThreads(int bound, const TVideoStreamHint& hint);
+
+// Threads for a task's video codecs: the most any of its video streams wants (1 without video).
+int TaskVideoThreads(int bound, const std::vector<TVideoStreamHint>& hints);
+
+// The cores this process may run on.
+int AvailableCores();

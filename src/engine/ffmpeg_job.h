@@ -1,0 +1,49 @@
+#pragma once
+
+// The engine's job class: a transcoding job plus what the engine keeps per file of it — a media
+// probe per opened input (so that a caller can read the stream information of what it added),
+// and copies of the option records each input and output file was given.
+
+#include "av_probe.h"
+#include "codec_threads.h"
+#include "custom_ffmpeg.h"
+#include "engine_records.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TFFmpeg : public TCustomFFmpeg {
+public:
+    TFFmpeg(int maxFiles, TFFBaseComponent* owner);
+    ~TFFmpeg() override;
+
+    // The probe of input `index`, created on demand and attached to the opened input; null when
+    // that input is not open (before it was opened, or after the run closed the files).
+    TAVProbe* InputProbe(int index);
+
+    // Stored option records (null when none was given for that file).
+    const TInputOptions* InputOptions(int index) const;
+    void SetInputOptions(int index, const TInputOptions* options);
+    const TOutputOptions* OutputOptions(int index) const;
+    void SetOutputOptions(int index, const TOutputOptions* options);
+
+    // Preview flags as the component gives them: bit 0 preview window, bit 1 preview bitmap.
+    void SetHookFlags(int flags) { hookFlags_.store(flags); }
+    int HookFlags() const { return hookFlags_.load(); }
+
+    // Video streams this task will encode, recorded as its outputs are opened; the engine shares
+    // the cores out by them when the task starts.
+    std::vector<TVideoStreamHint> VideoHints;
+
+    // Set by the engine when it starts the task, cleared when the task's notice arrives: the
+    // task counts as running in between.
+    std::atomic<bool> EngineStarted{false};
+
+private:
+    std::vector<std::unique_ptr<TAVProbe>> probes_;
+    std::vector<std::optional<TInputOptions>> inputOptions_;
+    std::vector<std::optional<TOutputOptions>> outputOptions_;
+    std::atomic<int> hookFlags_{0};
+};

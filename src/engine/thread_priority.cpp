@@ -1,0 +1,100 @@
+#include "thread_priority.h"
+
+#include "ff_logger.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+namespace {
+
+constexpr int kPriorityCount = tpTimeCritical + 1;
+
+// -1 unknown, 0 refused, 1 allowed; per priority.
+std::atomic<int> gAllowed[kPriorityCount] = {-1, -1, -1, -1, -1, -1, -1};
+std::atomic<bool> gRefusalLogged{false};
+
+bool TryNiceOnFreshThread(int nice) {
+    bool ok = false;
+    // A thread of its own, so that no thread of the program keeps a changed priority (a lowered
+    // one could not be raised back).
+    std::thread probe([&ok, nice] {
+        const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+        errno = 0;
+        ok = ::setpriority(PRIO_PROCESS, tid, nice) == 0;
+    });
+    probe.join();
+    return ok;
+}
+
+} // namespace
+
+int ThreadPriorityNice(TThreadPriority priority) {
+    switch (priority) {
+    case tpIdle:
+        return 19;
+    case tpLowest:
+        return 10;
+    case tpLower:
+        return 5;
+    case tpNormal:
+        return 0;
+    case tpHigher:
+        return -5;
+    case tpHighest:
+        return -10;
+    case tpTimeCritical:
+        return -20;
+    }
+    return 0;
+}
+
+const char* ThreadPriorityName(TThreadPriority priority) {
+    switch (priority) {
+    case tpIdle:
+        return "tpIdle";
+    case tpLowest:
+        return "tpLowest";
+    case tpLower:
+        return "tpLower";
+    case tpNormal:
+        return "tpNormal";
+    case tpHigher:
+        return "tpHigher";
+    case tpHighest:
+        return "tpHighest";
+    case tpTimeCritical:
+        return "tpTimeCritical";
+    }
+    return "tpNormal";
+}
+
+bool ThreadPriorityAllowed(TThreadPriority priority) {
+    if (priority < tpIdle || priority > tpTimeCritical)
+        return false;
+    if (ThreadPriorityNice(priority) >= 0)
+        return true; // lowering (or staying) is always allowed
+    int known = gAllowed[priority].load();
+    if (known < 0) {
+        known = TryNiceOnFreshThread(ThreadPriorityNice(priority)) ? 1 : 0;
+        gAllowed[priority].store(known);
+    }
+    return known == 1;
+}
+
+TThreadPriority EffectiveThreadPriority(TThreadPriority requested, const TFFBaseComponent* sender) {
+    if (requested < tpIdle || requested > tpTimeCritical)
+        return tpNormal;
+    if (ThreadPriorityAllowed(requested))
+        return requested;
+    if (!gRefusalLogged.exchange(true))
+        LogComponentFmt(sender, llInfo,
+                        "Thread priority %s (nice %d) is not permitted for this process; worker "
+                        "threads run at normal priority",
+                        ThreadPriorityName(requested), ThreadPriorityNice(requested));
+    return tpNormal;
+}

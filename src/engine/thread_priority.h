@@ -1,0 +1,21 @@
+#pragma once
+
+// Worker thread priorities on this platform: nice values of the worker threads. Lowering is open
+// to every user; raising above normal needs a right that a desktop user rarely has.
+
+#include "base_component.h"
+#include "convert_thread.h"
+
+// Nice value of a thread for each priority (19 for tpIdle down to -20 for tpTimeCritical).
+int ThreadPriorityNice(TThreadPriority priority);
+
+// Name of a priority as the component's property shows it ("tpIdle" ... "tpTimeCritical").
+const char* ThreadPriorityName(TThreadPriority priority);
+
+// True when a thread of this process may take the nice value of `priority`. Found out once per
+// value by trying it on a short-lived thread, then remembered.
+bool ThreadPriorityAllowed(TThreadPriority priority);
+
+// The priority a worker is started with: `requested` when the process may take it, else
+// tpNormal. The first refusal in the process is logged (with `sender`); later ones are not.
+TThreadPriority EffectiveThreadPriority(TThreadPriority requested, const TFFBaseComponent* sender);
