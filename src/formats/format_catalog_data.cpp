@@ -1,5 +1,5 @@
 // The 81 entries of the format catalogue, tab by tab in list order. Code = tab base + position.
-// Generated from the format table; keep the catalogue tests passing.
+// The catalogue tests check it against the preset table.
 
 #include "format_catalog_data.h"
 

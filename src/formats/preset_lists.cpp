@@ -1,6 +1,6 @@
 // The item lists of the option window, shared between preset rows. The texts are data keys:
 // the option assembly matches them whole, so case, spaces and full-width punctuation matter.
-// Generated from the format table; edit with care and keep the list tests passing.
+// The list tests check lengths and spot texts.
 
 #include "preset_lists.h"
 

@@ -1,6 +1,6 @@
 // One row per output format code (two rows serve several codes); the ten cells name an item
 // list and the item selected when the option window opens. Volume starts on "音量保持不变"
-// everywhere. Generated from the format table; keep the table tests passing.
+// everywhere. The table tests check rows, codes and cells.
 
 #include "preset_table.h"
 

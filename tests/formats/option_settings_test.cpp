@@ -484,3 +484,27 @@ TEST(OptionSettings, RangeIsTheLastStepAndARefusalKeepsTheRest) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PendingOutputSettings, ResetRestoresEverythingButTheTrimMode) {
+    TPendingOutputSettings pending;
+    pending.PendingOutputFile = "/out/a.avi";
+    pending.PendingVolume = "0";
+    pending.PendingVideoBitrate = 528000;
+    pending.PendingAudioOnly = true;
+    pending.PendingTrimStart = 5;
+    pending.TrimMode = "Select";
+    pending.Reset();
+    TPendingOutputSettings expected;
+    expected.TrimMode = "Select";
+    EXPECT_EQ(pending, expected);
+    EXPECT_EQ(pending.PendingVolume, "256");
+    EXPECT_EQ(pending.PendingVideoBitrate, -1);
+    EXPECT_EQ(pending.PendingAudioBitrate, -1);
+    EXPECT_EQ(pending.PendingTrimStart, -1);
+    EXPECT_EQ(pending.PendingTrimLength, -1);
+    EXPECT_FALSE(pending.PendingAudioOnly);
+}
+
+} // namespace
