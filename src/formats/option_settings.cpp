@@ -27,14 +27,13 @@ constexpr std::array<TOptionColumn, 5> kVideoColumns = {ocVideoEncoders, ocVideo
 // The second encoder-change rule's own size list for "Divx 视频压缩器" on codes 100 and 101.
 constexpr std::string_view kDivxPhoneSizes[] = {"128*96", "176*144", "352*288", "740*567"};
 
-// kbit/s in bit/s as the pending settings keep it; empty when it does not fit.
-std::optional<int> KbitToBit(std::int64_t kbitThousandths) {
-    // The argument is in thousandths of kbit/s, which is bit/s.
-    if (kbitThousandths > std::numeric_limits<int>::max() ||
-        kbitThousandths < std::numeric_limits<int>::min()) {
+// A bit rate in bit/s as the pending settings keep it (a 32-bit integer); empty when it does
+// not fit.
+std::optional<int> BitsPerSecond(std::int64_t bits) {
+    if (bits > std::numeric_limits<int>::max() || bits < std::numeric_limits<int>::min()) {
         return std::nullopt;
     }
-    return static_cast<int>(kbitThousandths);
+    return static_cast<int>(bits);
 }
 
 std::string JoinQuoted(const std::vector<std::string>& items) {
@@ -315,7 +314,7 @@ std::optional<TUserMessage> TOptionSettingsModel::ConfirmAudio() {
         pending.PendingAudioBitrate = kAutomaticBitrate;
     } else if (audioBitrate.find('.') != std::string::npos) {
         const std::optional<std::int64_t> thousandths = ParseThousandths(audioBitrate);
-        const std::optional<int> bits = thousandths ? KbitToBit(*thousandths) : std::nullopt;
+        const std::optional<int> bits = thousandths ? BitsPerSecond(*thousandths) : std::nullopt;
         if (!bits) {
             return TUserMessage{NotValidFloatText(audioBitrate), "提示"};
         }
@@ -323,7 +322,7 @@ std::optional<TUserMessage> TOptionSettingsModel::ConfirmAudio() {
     } else {
         const std::optional<int> kbit = ParseInteger(audioBitrate);
         const std::optional<int> bits =
-            kbit ? KbitToBit(static_cast<std::int64_t>(*kbit) * 1000) : std::nullopt;
+            kbit ? BitsPerSecond(static_cast<std::int64_t>(*kbit) * 1000) : std::nullopt;
         if (!bits) {
             return TUserMessage{NotValidIntegerText(audioBitrate), "提示"};
         }
@@ -362,7 +361,7 @@ std::optional<TUserMessage> TOptionSettingsModel::ConfirmVideo() {
                                                 : std::string_view(videoBitrate).substr(0, unit)));
         const std::optional<int> kbit = ParseInteger(number);
         const std::optional<int> bits =
-            kbit ? KbitToBit(static_cast<std::int64_t>(*kbit) * 1000) : std::nullopt;
+            kbit ? BitsPerSecond(static_cast<std::int64_t>(*kbit) * 1000) : std::nullopt;
         if (!bits) {
             return TUserMessage{NotValidIntegerText(number), "提示"};
         }
