@@ -10,6 +10,9 @@
 #include "file_names.h"
 #include "str_format.h"
 
+#include <filesystem>
+#include <system_error>
+
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     lastError_.clear();
     const bool ok = OpenInputFileInternal(fileName);
@@ -64,6 +67,17 @@ bool TCustomFFmpeg::OpenInputFileInternal(const std::string& fileName) {
     if (forcedSubtitle)
         raw->subtitle_codec_id = forcedSubtitle->id;
 
+    // An empty file would be taken for whatever format its name suggests and then fail with a
+    // vaguer probe message; it is plainly not media.
+    {
+        std::error_code ec;
+        const std::filesystem::path path(fileName);
+        if (std::filesystem::is_regular_file(path, ec) &&
+            std::filesystem::file_size(path, ec) == 0 && !ec) {
+            lastError_ = LibraryErrorText(fileName, AVERROR_INVALIDDATA);
+            return false;
+        }
+    }
     // 5-6. Open the file. On failure the library frees the context itself.
     raw->flags |= AVFMT_FLAG_NONBLOCK;
     ownedUntilOpen.release();

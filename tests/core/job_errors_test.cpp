@@ -1,0 +1,103 @@
+// Files that cannot be opened, inputs that end early, outputs that stay empty.
+
+#include "job_test_support.h"
+
+#include <fstream>
+
+namespace {
+
+TEST_F(JobTest, MissingInputNamesTheFileAndTheReason) {
+    const std::string missing = Out("no such.DAT");
+    TCustomFFmpeg job(20);
+    job.Reset();
+    EXPECT_FALSE(job.OpenInputFile(missing));
+    EXPECT_EQ(job.LastError(), missing + ": No such file or directory");
+    EXPECT_EQ(job.InputCount(), 0);
+}
+
+TEST_F(JobTest, ZeroByteInputFailsWithAClearMessage) {
+    const std::string empty = fixtures::Path(fixtures::Fixture::EmptyDat);
+    TCustomFFmpeg job(20);
+    job.Reset();
+    EXPECT_FALSE(job.OpenInputFile(empty));
+    EXPECT_EQ(job.LastError(), empty + ": Invalid data found when processing input");
+}
+
+TEST_F(JobTest, TruncatedInputConvertsWhatItHas) {
+    const std::string input = fixtures::Path(fixtures::Fixture::TruncatedDat);
+    const std::string output = Out("cut.avi");
+    TCustomFFmpeg job(20);
+    job.Reset();
+    ASSERT_TRUE(job.OpenInputFile(input)) << job.LastError();
+    ASSERT_EQ(job.OpenOutputFile(output), 1);
+    job.Start(false);
+    EXPECT_TRUE(job.Finished()) << job.ExceptionMessage();
+    const fixtures::MediaSummary out = fixtures::Summarize(output);
+    ASSERT_TRUE(out.opened) << out.error;
+    EXPECT_EQ(out.count("video"), 1);
+    EXPECT_EQ(out.count("audio"), 1);
+    // About 60 % of the 3 s original.
+    EXPECT_GT(out.durationSec, 1.0);
+    EXPECT_LT(out.durationSec, 2.5);
+    EXPECT_GT(fixtures::CountDecoded(output, "video"), 25);
+}
+
+TEST_F(JobTest, OutputErrorsNameTheFile) {
+    const std::string input = fixtures::Path(fixtures::Fixture::VcdPalDat);
+    TCustomFFmpeg job(20);
+    job.Reset();
+    ASSERT_TRUE(job.OpenInputFile(input));
+    const std::string noFolder = Out("missing/x.avi");
+    EXPECT_EQ(job.OpenOutputFile(noFolder), -1);
+    EXPECT_EQ(job.LastError(), noFolder + ": No such file or directory");
+    const std::string unknown = Out("x.notaformat");
+    EXPECT_EQ(job.OpenOutputFile(unknown), -1);
+    EXPECT_EQ(job.LastError(), "Unable to find a suitable output format for '" + unknown + "'");
+    EXPECT_EQ(job.OutputCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(unknown));
+}
+
+TEST_F(JobTest, AnOutputThatStaysEmptyIsDeleted) {
+    const std::string input = fixtures::Path(fixtures::Fixture::VcdPalDat);
+    const std::string output = Out("never.avi");
+    {
+        TCustomFFmpeg job(20);
+        job.Reset();
+        ASSERT_TRUE(job.OpenInputFile(input));
+        ASSERT_EQ(job.OpenOutputFile(output), 1);
+        EXPECT_TRUE(std::filesystem::exists(output)); // opened for writing, 0 bytes
+        job.Close();
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    {
+        // A job destroyed without running closes (and so deletes) it as well.
+        TCustomFFmpeg job(20);
+        job.Reset();
+        ASSERT_TRUE(job.OpenInputFile(input));
+        ASSERT_EQ(job.OpenOutputFile(output), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(JobTest, AFailedRunLeavesNoEmptyFileAndNoOpenCodec) {
+    // A stream map naming a stream the input lacks fails at run start, before anything is written.
+    const std::string input = fixtures::Path(fixtures::Fixture::VcdPalDat);
+    const std::string output = Out("failed.avi");
+    TCustomFFmpeg job(20);
+    job.Reset();
+    ASSERT_TRUE(job.OpenInputFile(input));
+    ASSERT_EQ(job.OpenOutputFile(output), 1);
+    job.Pending.streamMaps = {TStreamMap{0, 0, 0, 0}, TStreamMap{0, 7, 0, 7}};
+    NoticeCounter notices;
+    notices.Attach(job);
+    job.Start(false);
+    EXPECT_FALSE(job.Finished());
+    EXPECT_TRUE(job.ExceptionRaised());
+    EXPECT_EQ(job.ExceptionMessage(), "Could not find input stream #0.7");
+    EXPECT_EQ(notices.Count(), 1);
+    EXPECT_EQ(job.OpenEncoderCount(), 0);
+    EXPECT_EQ(job.OpenDecoderCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+} // namespace
