@@ -1,0 +1,161 @@
+// The job verb of kaleondat-cli, run as a program: exit status, progress and terminate lines,
+// the file it writes, and a stop by signal.
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    std::vector<std::string> out; // standard output, by line
+    std::string err;
+};
+
+// Runs the program; `onLine` sees each line of standard output as it comes and gets the pid.
+CliResult RunCli(const std::vector<std::string>& args,
+                 const std::function<void(const std::string&, pid_t)>& onLine = {}) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        std::vector<char*> argv;
+        std::string exe = KD_CLI_PATH;
+        argv.push_back(exe.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    CliResult r;
+    // Standard error is read by a helper thread so neither pipe can fill up.
+    std::string err;
+    std::thread errReader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(errPipe[0], buf, sizeof buf)) > 0)
+            err.append(buf, static_cast<size_t>(n));
+    });
+    FILE* out = fdopen(outPipe[0], "r");
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) {
+        std::string s(line);
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        r.out.push_back(s);
+        if (onLine)
+            onLine(s, pid);
+    }
+    std::fclose(out);
+    errReader.join();
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = err;
+    return r;
+}
+
+int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0)
+            ++n;
+    return n;
+}
+
+class CliJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = std::filesystem::temp_directory_path() / ("kd_cli_" + std::to_string(rd()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string Out(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(CliJobTest, ConvertsADatToAvi) {
+    const std::string output = Out("out.avi");
+    const CliResult r = RunCli({"job", fixtures::Path(fixtures::Fixture::VcdPalDat), output});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GE(CountPrefix(r.out, "progress task=0 current_us="), 1);
+    ASSERT_EQ(CountPrefix(r.out, "terminate "), 1);
+    EXPECT_EQ(r.out.back(), "terminate task=0 finished=1 exception=0 message=");
+    // The last progress line reports the whole clip.
+    std::string lastProgress;
+    for (const auto& l : r.out)
+        if (l.rfind("progress ", 0) == 0)
+            lastProgress = l;
+    EXPECT_NE(lastProgress.find(" percent=99"), std::string::npos) << lastProgress;
+    // Log lines: "#<thread>.<level>: <message>".
+    EXPECT_NE(r.err.find(".6: Stream mapping:"), std::string::npos) << r.err;
+    const fixtures::MediaSummary out = fixtures::Summarize(output);
+    ASSERT_TRUE(out.opened) << out.error;
+    EXPECT_EQ(out.format, "avi");
+    EXPECT_EQ(out.count("video"), 1);
+    EXPECT_EQ(out.count("audio"), 1);
+    EXPECT_NEAR(out.durationSec, 3.0, 0.1);
+}
+
+TEST_F(CliJobTest, MissingInputExitsWithTwoAndTheReason) {
+    const std::string missing = Out("missing.DAT");
+    const CliResult r = RunCli({"job", missing, Out("x.avi")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(missing + ": No such file or directory"), std::string::npos) << r.err;
+    EXPECT_EQ(CountPrefix(r.out, "terminate "), 0);
+    EXPECT_FALSE(std::filesystem::exists(Out("x.avi")));
+}
+
+TEST_F(CliJobTest, UsageErrorExitsWithTwo) {
+    EXPECT_EQ(RunCli({"job", "only-one-argument"}).exitCode, 2);
+}
+
+TEST_F(CliJobTest, SigintStopsTheJobAndFinishesTheFile) {
+    const std::string output = Out("long.avi");
+    bool signalled = false;
+    const CliResult r = RunCli({"job", fixtures::Path(fixtures::Fixture::Long30sDat), output},
+                               [&](const std::string& line, pid_t pid) {
+                                   if (!signalled && line.rfind("progress ", 0) == 0) {
+                                       signalled = true;
+                                       kill(pid, SIGINT);
+                                   }
+                               });
+    ASSERT_TRUE(signalled) << "no progress line came";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    ASSERT_EQ(CountPrefix(r.out, "terminate "), 1);
+    EXPECT_EQ(r.out.back(), "terminate task=0 finished=0 exception=0 message=");
+    const fixtures::MediaSummary out = fixtures::Summarize(output);
+    ASSERT_TRUE(out.opened) << out.error;
+    EXPECT_EQ(out.count("video"), 1);
+    EXPECT_GT(out.durationSec, 0.0);
+    EXPECT_LT(out.durationSec, 29.0);
+    EXPECT_GT(fixtures::CountDecoded(output, "video"), 0);
+}
+
+} // namespace
