@@ -3,8 +3,8 @@
 # and on the generated fixtures: 5 runs per file, the median wall-clock time per file.
 #
 # usage: bench/probe_bench.sh [BUILD_DIR]
-#   BUILD_DIR defaults to build/bench-probe (configured as Release when it does not exist yet).
-#   RUNS=N overrides the number of runs; MEDIA_DIR overrides the sample folder.
+#   BUILD_DIR defaults to build/bench-probe, configured with BUILD_TYPE (default Release) when it
+#   does not exist yet. RUNS=N overrides the number of runs; MEDIA_DIR the sample folder.
 set -euo pipefail
 export LC_ALL=C # decimal points in the table whatever the user's locale
 
@@ -14,7 +14,7 @@ runs="${RUNS:-5}"
 media="${MEDIA_DIR:-$root/../shared/media}"
 
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
 fi
 cli="$build/src/app/kaleondat-cli"
 maker="$build/tests/fixtures/kd-make-fixture"
@@ -53,19 +53,27 @@ fi
 
 now_ns() { date +%s%N; }
 
-printf '%10s  %4s  %s\n' "median ms" "exit" "file"
-for f in "${files[@]}"; do
-    times=()
-    status=0
+# Runs the program `runs` times with the given arguments; sets `median_ms` (median wall-clock
+# time) and `status` (exit status of the last run).
+median_run() {
+    local times=() begin end i
     for ((i = 0; i < runs; i++)); do
-        start=$(now_ns)
-        if "$cli" probe "$f" >/dev/null 2>&1; then status=0; else status=$?; fi
+        begin=$(now_ns)
+        if "$cli" "$@" >/dev/null 2>&1; then status=0; else status=$?; fi
         end=$(now_ns)
-        times+=($(((end - start) / 1000)))
+        times+=($(((end - begin) / 1000)))
     done
-    median_us=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    median_ms=$(printf '%s\n' "${times[@]}" | sort -n |
+        awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] / 1000 }')
+}
+
+printf '%10s  %4s  %s\n' "median ms" "exit" "file"
+# The usage error: process start-up and dynamic linking only, the floor under every row.
+median_run probe
+printf '%10s  %4d  %s\n' "$median_ms" "$status" "(no file: start-up only)"
+for f in "${files[@]}"; do
+    median_run probe "$f"
     label="${f#"$media/"}"
     label="${label#"$fixture_dir/"}"
-    printf '%10s  %4d  %s\n' "$(awk -v us="$median_us" 'BEGIN { printf "%.1f", us / 1000 }')" \
-        "$status" "$label"
+    printf '%10s  %4d  %s\n' "$median_ms" "$status" "$label"
 done
