@@ -231,21 +231,18 @@ bool TCustomFFEngine::SetOutputFile(int taskIndex, const std::string& fileName,
             };
             steps.applyRecordFields = [&] { ApplyOutputFields(*job, copy); };
             steps.openOutput = [&] {
-                if (copy.VideoHook) {
-                    // The job has no custom-hook callback yet; OnCustomHook stays unused.
-                }
-                return job->OpenOutputFile(fileName) >= 0;
+                // (VideoHook: the job has no custom-hook callback to take over yet.)
+                return OpenOutputWithHints(*job, fileName);
             };
             opened = ApplyOutputOptionText(job->Pending, *job, copy.ExtOptions, defaults, steps);
         } else {
             job->SetOutputOptions(outputIndex, nullptr);
-            opened = job->OpenOutputFile(fileName) >= 0;
+            opened = OpenOutputWithHints(*job, fileName);
         }
         if (!opened) {
             job->SetOutputOptions(outputIndex, nullptr);
             return fail(job->LastError());
         }
-        AddVideoHints(*job, outputIndex);
         return true;
     } catch (const std::exception& e) {
         return fail(e.what());

@@ -129,7 +129,9 @@ private:
     void WaitUntil(const std::function<bool()>& done, std::unique_lock<std::mutex>& lock);
     void SetupOutput(TFFmpeg& job, const TOutputOptions& options);
     void ApplyOutputFields(TFFmpeg& job, const TOutputOptions& options);
-    void AddVideoHints(TFFmpeg& job, int outputIndex);
+    // Opens the output and records the video stream it will encode (codec and size as the
+    // pending state gives them to the stream about to be made).
+    bool OpenOutputWithHints(TFFmpeg& job, const std::string& fileName);
     void Log(TLogLevel level, const std::string& text) const;
 
     const std::string version_ = "3.3";

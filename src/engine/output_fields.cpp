@@ -103,20 +103,29 @@ void TCustomFFEngine::ApplyOutputFields(TFFmpeg& job, const TOutputOptions& o) {
     meta("genre", info.Genre);
 }
 
-void TCustomFFEngine::AddVideoHints(TFFmpeg& job, int outputIndex) {
+bool TCustomFFEngine::OpenOutputWithHints(TFFmpeg& job, const std::string& fileName) {
+    // The stream constructor consumes the pending video codec: read it before the opening.
+    const std::string codecName = job.Pending.video.codecName;
+    const bool copy = job.Pending.video.streamCopy;
+    const int width = job.Pending.frameWidth;
+    const int height = job.Pending.frameHeight;
+    const int outputIndex = job.OutputCount();
+    if (job.OpenOutputFile(fileName) < 0)
+        return false;
     AVFormatContext* oc = job.OutputFormatContext(outputIndex);
-    if (!oc)
-        return;
-    for (unsigned i = 0; i < oc->nb_streams; ++i) {
-        const AVCodecParameters* par = oc->streams[i]->codecpar;
-        if (par->codec_type != AVMEDIA_TYPE_VIDEO)
-            continue;
-        TVideoStreamHint hint;
-        hint.Codec = par->codec_id;
-        // The picture size is settled at run start; until then the pending size (the input's
-        // unless "s" changed it) is what the stream will get.
-        hint.Width = par->width > 0 ? par->width : job.Pending.frameWidth;
-        hint.Height = par->height > 0 ? par->height : job.Pending.frameHeight;
-        job.VideoHints.push_back(hint);
-    }
+    if (!oc || copy)
+        return true;
+    bool hasVideo = false;
+    for (unsigned i = 0; i < oc->nb_streams; ++i)
+        hasVideo = hasVideo || oc->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (!hasVideo)
+        return true;
+    TVideoStreamHint hint;
+    const AVCodec* encoder =
+        codecName.empty() ? nullptr : avcodec_find_encoder_by_name(codecName.c_str());
+    hint.Codec = encoder ? encoder->id : oc->oformat->video_codec;
+    hint.Width = width;
+    hint.Height = height;
+    job.VideoHints.push_back(hint);
+    return true;
 }

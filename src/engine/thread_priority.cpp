@@ -17,6 +17,7 @@ constexpr int kPriorityCount = tpTimeCritical + 1;
 // -1 unknown, 0 refused, 1 allowed; per priority.
 std::atomic<int> gAllowed[kPriorityCount] = {-1, -1, -1, -1, -1, -1, -1};
 std::atomic<bool> gRefusalLogged{false};
+std::atomic<bool (*)(int)> gTrial{nullptr};
 
 bool TryNiceOnFreshThread(int nice) {
     bool ok = false;
@@ -80,7 +81,9 @@ bool ThreadPriorityAllowed(TThreadPriority priority) {
         return true; // lowering (or staying) is always allowed
     int known = gAllowed[priority].load();
     if (known < 0) {
-        known = TryNiceOnFreshThread(ThreadPriorityNice(priority)) ? 1 : 0;
+        bool (*trial)(int) = gTrial.load();
+        const int nice = ThreadPriorityNice(priority);
+        known = (trial ? trial(nice) : TryNiceOnFreshThread(nice)) ? 1 : 0;
         gAllowed[priority].store(known);
     }
     return known == 1;
@@ -97,4 +100,11 @@ TThreadPriority EffectiveThreadPriority(TThreadPriority requested, const TFFBase
                         "threads run at normal priority",
                         ThreadPriorityName(requested), ThreadPriorityNice(requested));
     return tpNormal;
+}
+
+void SetThreadPriorityTrialForTest(bool (*trial)(int nice)) {
+    gTrial.store(trial);
+    for (auto& known : gAllowed)
+        known.store(-1);
+    gRefusalLogged.store(false);
 }

@@ -19,3 +19,7 @@ bool ThreadPriorityAllowed(TThreadPriority priority);
 // The priority a worker is started with: `requested` when the process may take it, else
 // tpNormal. The first refusal in the process is logged (with `sender`); later ones are not.
 TThreadPriority EffectiveThreadPriority(TThreadPriority requested, const TFFBaseComponent* sender);
+
+// Test seam: replaces the trial of a nice value (null restores the real one) and forgets what was
+// found out and whether a refusal was logged.
+void SetThreadPriorityTrialForTest(bool (*trial)(int nice));

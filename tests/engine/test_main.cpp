@@ -1,0 +1,55 @@
+// The engine's tests run with the codec libraries loaded, a queue dispatcher as the main-thread
+// dispatcher (the test thread pumps it while it waits), and a log router whose lines are kept.
+
+#include "engine_test_support.h"
+
+#include "ff_loader.h"
+#include "ff_logger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TQueueDispatcher* gDispatcher = nullptr;
+std::mutex gLogMutex;
+std::vector<std::string> gLogLines;
+
+} // namespace
+
+TQueueDispatcher& Dispatcher() {
+    return *gDispatcher;
+}
+
+std::vector<std::string> LogLines() {
+    std::lock_guard lk(gLogMutex);
+    return gLogLines;
+}
+
+void ClearLogLines() {
+    std::lock_guard lk(gLogMutex);
+    gLogLines.clear();
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    TFFLogger logger;
+    logger.TriggerEventInMainThread = false;
+    logger.OnLog = [](const TFFBaseComponent*, uint32_t, TLogLevel, const std::string& message) {
+        std::lock_guard lk(gLogMutex);
+        gLogLines.push_back(message);
+    };
+    if (!FFLoader().LoadLibs(kEngineLibraries)) {
+        std::fprintf(stderr, "cannot load the codec libraries: %s\n",
+                     FFLoader().LastErrMsg().c_str());
+        return 1;
+    }
+    logger.InstallLogCallback();
+    logger.SetLogLevel(llInfo);
+    TQueueDispatcher dispatcher;
+    gDispatcher = &dispatcher;
+    SetMainThreadDispatcher(&dispatcher);
+    const int result = RUN_ALL_TESTS();
+    SetMainThreadDispatcher(nullptr);
+    gDispatcher = nullptr;
+    return result;
+}
