@@ -13,5 +13,9 @@ fi
 demo=build/demo
 mkdir -p "$demo"
 build/release/tests/fixtures/kd-make-fixture --dat 5 "$demo/demo.DAT"
-"$cli" job "$demo/demo.DAT" "$demo/demo.avi" >/dev/null
+if ! "$cli" job "$demo/demo.DAT" "$demo/demo.avi" >"$demo/demo.log" 2>&1; then
+    cat "$demo/demo.log" >&2
+    echo "The demo conversion failed; its log is above." >&2
+    exit 1
+fi
 echo "Converted $(realpath "$demo/demo.DAT") to $(realpath "$demo/demo.avi")"
