@@ -153,9 +153,9 @@ void TCustomFFEngine::CheckWorking(const char* operation) const {
 }
 
 int TCustomFFEngine::AddTask(const std::string& fileName, const TInputOptions* options) {
+    ReapRetired(); // never with the run lock held: a worker may need it to end
     std::lock_guard run(runMutex_);
     CheckWorking("AddTask");
-    ReapRetired();
     auto job = std::make_unique<TFFmpeg>(MaxFiles, this);
     try {
         job->Reset();
@@ -271,8 +271,8 @@ void TCustomFFEngine::RemoveTask(int taskIndex) {
 }
 
 void TCustomFFEngine::ClearTasks() {
-    std::lock_guard run(runMutex_);
     {
+        std::lock_guard run(runMutex_);
         std::lock_guard lk(stateMutex_);
         if (working_ && !allDone_)
             throw FFEngineException("Cannot ClearTasks while working.");
@@ -331,10 +331,10 @@ void TCustomFFEngine::WaitUntil(const std::function<bool()>& done,
 void TCustomFFEngine::StartTask(int threadCount) {
     int taskCount = 0;
     {
+        ReapRetired();
+        TEnginePin pin(*this); // before the run lock: a pin may free jobs when it ends
         std::lock_guard run(runMutex_);
         CheckWorking("StartTask");
-        ReapRetired();
-        TEnginePin pin(*this);
         {
             std::lock_guard lk(stateMutex_);
             taskCount = tasks_.Count();
@@ -379,8 +379,8 @@ void TCustomFFEngine::StartTask(int threadCount) {
 }
 
 bool TCustomFFEngine::StartNextTask() {
-    std::unique_lock run(runMutex_);
     TEnginePin pin(*this);
+    std::unique_lock run(runMutex_);
     TFFmpeg* job = nullptr;
     bool threaded = false;
     bool paused = false;
@@ -448,8 +448,8 @@ void TCustomFFEngine::Stop(bool wait) {
 }
 
 void TCustomFFEngine::Pause() {
-    std::lock_guard run(runMutex_);
     TEnginePin pin(*this);
+    std::lock_guard run(runMutex_);
     std::vector<TFFmpeg*> jobs;
     {
         std::lock_guard lk(stateMutex_);
@@ -462,8 +462,8 @@ void TCustomFFEngine::Pause() {
 }
 
 void TCustomFFEngine::Resume() {
-    std::lock_guard run(runMutex_);
     TEnginePin pin(*this);
+    std::lock_guard run(runMutex_);
     std::vector<TFFmpeg*> jobs;
     {
         std::lock_guard lk(stateMutex_);

@@ -1,0 +1,114 @@
+// kd-engine-bench: runs one batch through the engine component and prints its times, for
+// bench/engine_bench.sh.
+//
+//   kd-engine-bench [--threads N] [--ext EXT] [--vcodec NAME] [--acodec NAME] [--size WxH]
+//                   --out FOLDER INPUT...
+//
+// One task per input, output FOLDER/<n>.<EXT> (default "avi" with that format's own codecs);
+// StartTask(N) (default 1; 0 runs every task in this thread). Prints one line:
+//   tasks=4 threads=2 wall=12.345 cpu=24.123 cpu_per_wall=1.95 peak_running=2 failed=0
+
+#include "ff_engine.h"
+#include "ff_loader.h"
+#include "queue_dispatcher.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto sec = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return sec(usage.ru_utime) + sec(usage.ru_stime);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: kd-engine-bench [--threads N] [--ext EXT] [--vcodec NAME] "
+                         "[--acodec NAME] [--size WxH] --out FOLDER INPUT...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int threads = 1;
+    std::string ext = "avi", outFolder;
+    TOutputOptions options;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--threads" && hasValue)
+            threads = std::atoi(argv[++i]);
+        else if (arg == "--ext" && hasValue)
+            ext = argv[++i];
+        else if (arg == "--vcodec" && hasValue)
+            options.VideoCodec = argv[++i];
+        else if (arg == "--acodec" && hasValue)
+            options.AudioCodec = argv[++i];
+        else if (arg == "--size" && hasValue)
+            options.FrameSize = argv[++i];
+        else if (arg == "--out" && hasValue)
+            outFolder = argv[++i];
+        else if (arg.rfind("--", 0) == 0)
+            return Usage();
+        else
+            inputs.push_back(arg);
+    }
+    if (outFolder.empty() || inputs.empty())
+        return Usage();
+
+    TQueueDispatcher dispatcher;
+    SetMainThreadDispatcher(&dispatcher);
+    int failed = 0;
+    {
+        TFFEngine engine;
+        if (!engine.LoadLibraries("")) {
+            std::fprintf(stderr, "kd-engine-bench: %s\n", engine.LastError().c_str());
+            return 1;
+        }
+        std::atomic<bool> allDone{false};
+        std::atomic<int> failures{0};
+        engine.OnTerminate = [&](TCustomFFEngine*, TTerminateInfo info) {
+            if (info.TaskIndex >= 0 && !info.Finished) {
+                ++failures;
+                std::fprintf(stderr, "task %d: %s\n", info.TaskIndex, info.ExceptionMsg.c_str());
+            }
+            if (info.TaskIndex == -1)
+                allDone = true;
+            dispatcher.Wake();
+        };
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const int index = engine.AddTask(inputs[i]);
+            const std::string out = outFolder + "/" + std::to_string(i) + "." + ext;
+            if (index < 0 || !engine.SetOutputFile(index, out, &options)) {
+                std::fprintf(stderr, "kd-engine-bench: %s\n", engine.LastError().c_str());
+                return 1;
+            }
+        }
+        const double cpu0 = CpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        engine.StartTask(threads);
+        while (!allDone)
+            dispatcher.WaitAndProcess(std::chrono::milliseconds(100));
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        const double cpu = CpuSeconds() - cpu0;
+        failed = failures.load();
+        std::printf("tasks=%zu threads=%d wall=%.3f cpu=%.3f cpu_per_wall=%.2f peak_running=%d "
+                    "failed=%d\n",
+                    inputs.size(), threads, wall, cpu, wall > 0 ? cpu / wall : 0.0,
+                    engine.PeakRunningCount(), failed);
+    }
+    SetMainThreadDispatcher(nullptr);
+    return failed == 0 ? 0 : 1;
+}
