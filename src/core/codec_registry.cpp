@@ -14,6 +14,21 @@
 void TCustomFFmpeg::OpenEncoder(TOutputStream& ost) {
     AVCodecContext* enc = ost.Enc.get();
     const AVCodec* codec = ost.Encoder ? ost.Encoder : avcodec_find_encoder(enc->codec_id);
+    if (codec == nullptr && HasExternalEncoder(enc->codec_id)) {
+        // Not libavcodec's: the context only describes the stream and is never opened.
+        ost.External = MakeExternalEncoder(enc->codec_id, enc);
+        if (!ost.External) {
+            LogStreamMapping();
+            const std::string msg = StrFormat(
+                "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
+                "parameters such as bit_rate, rate, width or height. Please check error log "
+                "message to find out more detail information.",
+                ost.FileIndex, ost.Index, KindName(ost.Kind));
+            LogComponent(this, llError, msg);
+            throw FFmpegException(msg);
+        }
+        return;
+    }
     if (codec == nullptr) {
         LogStreamMapping();
         const std::string msg = StrFormat(
@@ -60,6 +75,8 @@ void TCustomFFmpeg::OpenDecoder(TInputStream& ist) {
         throw FFmpegException("avcodec_alloc_context3 failed");
     AVCodecContext* dec = ist.Dec.get();
     int ret = avcodec_parameters_to_context(dec, par);
+    if (ret >= 0)
+        ret = Pending.generic.ApplyToCodecContext(dec, false);
     if (ret >= 0) {
         dec->pkt_timebase = ist.Stream->time_base;
         dec->thread_count = ist.CodecThreads;

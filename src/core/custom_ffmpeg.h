@@ -18,6 +18,7 @@
 
 #include "base_component.h"
 #include "convert_thread.h"
+#include "encoder_aliases.h"
 #include "job_records.h"
 #include "option_job.h"
 #include "option_state.h"
@@ -166,7 +167,8 @@ private:
     void NewVideoStreamIn(TOutputFile& file);
     void NewAudioStreamIn(TOutputFile& file);
     void NewSubtitleStreamIn(TOutputFile& file);
-    const AVCodec* FindEncoderByName(const std::string& name, AVMediaType kind) const;
+    TEncoderChoice FindEncoderByName(const std::string& name, AVMediaType kind) const;
+    void ApplyVideoEncoderSettings(AVCodecContext* enc);
 
     // stream_setup.cpp
     void BuildInputStreamTable();
@@ -175,6 +177,15 @@ private:
     void SetupOutputStream(TOutputStream& ost);
     void SetupVideoEncoding(TOutputStream& ost, TInputStream& ist);
     void SetupAudioEncoding(TOutputStream& ost, TInputStream& ist);
+    void SetupStreamCopy(TOutputStream& ost, TInputStream& ist);
+    void SetupVideoFilter(TOutputStream& ost, TInputStream& ist);
+    void SetupPassLog(TOutputStream& ost);
+    void ApplyMetaDataMaps();
+    void CopyChapters();
+    void LogSessionDescription();
+    // The message that refuses stream copy of video while something wants its decoded pictures
+    // (a custom hook, frame-hook modules, a preview); null when nothing does.
+    const char* VideoCopyRefusal() const;
     void OpenAllCodecs();
     void InitInputTimestamps();
     void WriteHeaders();

@@ -271,6 +271,8 @@ void TCustomFFmpeg::Transcode() {
     BuildOutputStreamTable();
     OpenAllCodecs();
     InitInputTimestamps();
+    ApplyMetaDataMaps();
+    CopyChapters();
     WriteHeaders();
     LogStreamMapping();
     startTimeUs_ = NowUs();
@@ -327,8 +329,4 @@ void TCustomFFmpeg::Close() {
 bool TCustomFFmpeg::AddFrameHook(const std::string& moduleAndArgs) {
     LogComponentFmt(this, llError, "Failed to add video hook function: %s", moduleAndArgs.c_str());
     return false;
-}
-
-void TCustomFFmpeg::ApplyTarget(const std::string&, const std::string&, const std::string&) {
-    throw FFmpegException("Unknown target type");
 }

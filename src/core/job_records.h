@@ -5,6 +5,8 @@
 // thread from the start of the run to its end.
 
 #include "av_ptr.h"
+#include "external_encoder.h"
+#include "filter_graph.h"
 #include "option_state.h"
 
 #include <array>
@@ -111,6 +113,21 @@ struct TOutputStream {
     TVideoOutState Video;
     TAudioOutState Audio;
     FILE* PassLog = nullptr;
+
+    // ---- run start set-up (stream_setup.cpp) for the video filter graph, encoders outside
+    // libavcodec, stream copy and two-pass statistics.
+    // The `vf` graph: when set, the video path pushes each decoded picture into it and encodes
+    // what it gives (filter_graph.h) instead of cropping and scaling itself.
+    std::unique_ptr<TVideoFilterGraph> Filter;
+    std::string FilterDescription; // the `vf` text pending when the stream was made
+    // An encoder outside libavcodec (external_encoder.h): the encode step sends frames to it and
+    // receives packets from it instead of libavcodec; Enc is then never opened.
+    std::unique_ptr<IExternalEncoder> External;
+    // Stream copy: the source stream's time base that packets are read in; they are written in
+    // Stream->time_base (as the muxer left it after the header).
+    AVRational CopySourceTimeBase{0, 1};
+    std::string PassLogName; // the two-pass log of this stream, "" when none
+    std::string StatsIn;     // pass-2 statistics, read by the encoder while it is open
 };
 
 // One opened output file.

@@ -11,10 +11,13 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 }
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -43,6 +46,67 @@ int NearestSampleRate(const int* rates, int wanted) {
     return best;
 }
 
+// "start,end,q/start,end,q/...": q >= 1 a fixed quantiser, q <= 0 a quality factor of -q/100.
+void ParseRcOverride(const std::string& text, AVCodecContext* enc) {
+    std::vector<RcOverride> entries;
+    size_t pos = 0;
+    while (pos <= text.size() && !text.empty()) {
+        const size_t slash = text.find('/', pos);
+        const std::string item =
+            text.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        int start = 0, end = 0, q = 0, used = 0;
+        if (std::sscanf(item.c_str(), "%d,%d,%d%n", &start, &end, &q, &used) != 3 ||
+            static_cast<size_t>(used) != item.size())
+            throw FFmpegException("error parsing rc_override");
+        RcOverride r{};
+        r.start_frame = start;
+        r.end_frame = end;
+        if (q > 0) {
+            r.qscale = q;
+            r.quality_factor = 1.0f;
+        } else {
+            r.qscale = 0;
+            r.quality_factor = -static_cast<float>(q) / 100.0f;
+        }
+        entries.push_back(r);
+        if (slash == std::string::npos)
+            break;
+        pos = slash + 1;
+    }
+    if (entries.empty())
+        return;
+    av_freep(&enc->rc_override);
+    enc->rc_override = static_cast<RcOverride*>(av_calloc(entries.size(), sizeof(RcOverride)));
+    if (enc->rc_override == nullptr)
+        throw FFmpegException("av_calloc failed");
+    std::memcpy(enc->rc_override, entries.data(), entries.size() * sizeof(RcOverride));
+    enc->rc_override_count = static_cast<int>(entries.size());
+}
+
+uint16_t* CopyMatrix(const std::array<uint16_t, 64>& m) {
+    auto* out = static_cast<uint16_t*>(av_malloc(sizeof(uint16_t) * 64));
+    if (out == nullptr)
+        throw FFmpegException("av_malloc failed");
+    std::memcpy(out, m.data(), sizeof(uint16_t) * 64);
+    return out;
+}
+
+// A tag an alias asks for is written only where the muxer takes it for that codec.
+bool MuxerTakesTag(const AVOutputFormat* fmt, AVCodecID id, uint32_t tag) {
+    return fmt->codec_tag == nullptr || av_codec_get_id(fmt->codec_tag, tag) == id;
+}
+
+// The encoder of a stream: the one named, else the format's default for the file name. An id
+// without a libavcodec encoder may still have an external one.
+TEncoderChoice DefaultEncoder(const AVFormatContext* oc, AVMediaType kind) {
+    TEncoderChoice choice;
+    const AVCodecID id = av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, kind);
+    choice.codec = avcodec_find_encoder(id);
+    if (choice.codec == nullptr && HasExternalEncoder(id))
+        choice.externalId = id;
+    return choice;
+}
+
 } // namespace
 
 int TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
@@ -50,8 +114,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     return OpenOutputFileInternal(fileName);
 }
 
-const AVCodec* TCustomFFmpeg::FindEncoderByName(const std::string& name, AVMediaType kind) const {
-    return FindCodecByName(name, kind, true);
+TEncoderChoice TCustomFFmpeg::FindEncoderByName(const std::string& name, AVMediaType kind) const {
+    const int strict = static_cast<int>(Pending.generic.GetInt(kind, "strict"));
+    return FindEncoderChoice(name, kind, strict);
 }
 
 int TCustomFFmpeg::OpenOutputFileInternal(const std::string& fileName) {
@@ -59,10 +124,7 @@ int TCustomFFmpeg::OpenOutputFileInternal(const std::string& fileName) {
         lastError_ = StrFormat("max output files %d reached", maxFiles_);
         return -1;
     }
-    // 2. The muxer context.
-    avp::OutputFormatPtr oc(avformat_alloc_context());
-    if (!oc)
-        throw FFmpegException("avformat_alloc_context failed");
+    // 1. A pending filter description gives the file's video streams a filter graph.
     const std::string libraryName = ToLibraryFileName(fileName);
 
     // 3. The format: by name, or guessed from the file name.
@@ -84,11 +146,14 @@ int TCustomFFmpeg::OpenOutputFileInternal(const std::string& fileName) {
             return -1;
         }
     }
-    // 4. Format and file name.
-    oc->oformat = fmt;
-    oc->url = av_strdup(libraryName.substr(0, 1023).c_str());
-    if (oc->url == nullptr)
-        throw FFmpegException("av_strdup failed");
+    // 2, 4. The muxer context with its format (and the format's own option defaults) and the
+    // file name.
+    AVFormatContext* rawOc = nullptr;
+    if (avformat_alloc_output_context2(&rawOc, fmt, nullptr, libraryName.substr(0, 1023).c_str()) <
+            0 ||
+        rawOc == nullptr)
+        throw FFmpegException("avformat_alloc_context failed");
+    avp::OutputFormatPtr oc(rawOc);
 
     // 6. The kinds of stream the file gets.
     bool useVideo = (fmt->video_codec != AV_CODEC_ID_NONE && !VideoIsCoverArt(fmt)) ||
@@ -136,9 +201,18 @@ int TCustomFFmpeg::OpenOutputFileInternal(const std::string& fileName) {
     Pending.video.disabled = Pending.audio.disabled = Pending.subtitle.disabled = false;
 
     AVFormatContext* ctx = file.Ctx.get();
-    // 9. Meta-data, last entry first.
+    // 8. The recording time stamp; today's muxers read it as the creation time.
+    if (Pending.recordingTimestampSec != 0) {
+        const std::time_t t = static_cast<std::time_t>(Pending.recordingTimestampSec);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+        av_dict_set(&ctx->metadata, "creation_time", text, 0);
+    }
+    // 9. Meta-data, last entry first (an earlier entry of the same key is kept).
     for (auto it = Pending.metadata.rbegin(); it != Pending.metadata.rend(); ++it)
-        av_dict_set(&ctx->metadata, it->first.c_str(), it->second.c_str(), 0);
+        av_dict_set(&ctx->metadata, it->first.c_str(), it->second.c_str(), AV_DICT_DONT_OVERWRITE);
     Pending.metadata.clear();
 
     // 11. A numbered file name where the format needs one.
@@ -154,9 +228,18 @@ int TCustomFFmpeg::OpenOutputFileInternal(const std::string& fileName) {
             return -1;
         }
     }
-    // 14. Mux timing.
+    // 14. Mux timing, looping, the generic format options for muxing. Muxers that know a
+    // preload or a loop count have them as options of their own.
     ctx->max_delay = static_cast<int>(Pending.muxMaxDelaySec * AV_TIME_BASE);
+    const int64_t preloadUs = static_cast<int64_t>(Pending.muxPreloadSec * AV_TIME_BASE);
+    if (ctx->priv_data && av_opt_find(ctx->priv_data, "preload", nullptr, 0, 0))
+        av_opt_set_int(ctx->priv_data, "preload", preloadUs, 0);
+    if (Pending.loopOutput >= 0 && ctx->priv_data &&
+        av_opt_find(ctx->priv_data, "loop", nullptr, 0, 0))
+        av_opt_set_int(ctx->priv_data, "loop", Pending.loopOutput, 0);
     ctx->flags |= AVFMT_FLAG_NONBLOCK;
+    if (const int ret = Pending.generic.ApplyToFormatContext(ctx, true); ret < 0)
+        LogComponent(this, llWarning, LibraryErrorText(fileName, ret));
     // 15. The per-file block is used up.
     Pending.streamIds.fill(0);
 
@@ -210,6 +293,9 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
     const AVOutputFormat* fmt = file.Ctx->oformat;
     ost.BsfNames = std::move(p.bitstreamFilters);
     p.bitstreamFilters.clear();
+    ost.FilterDescription = Pending.videoFilters;
+    if (p.codecTag)
+        ost.Stream->codecpar->codec_tag = p.codecTag;
 
     const int w = Pending.frameWidth, h = Pending.frameHeight;
     const double aspect = Pending.aspectRatio;
@@ -223,12 +309,10 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
         AVRational rate = Pending.frameRate;
         if (rate.num <= 0 || rate.den <= 0)
             rate = AVRational{25, 1};
-        const AVCodec* codec = nullptr;
-        if (!p.codecName.empty())
-            codec = FindEncoderByName(p.codecName, AVMEDIA_TYPE_VIDEO);
-        else
-            codec = avcodec_find_encoder(
-                av_guess_codec(fmt, nullptr, file.Ctx->url, nullptr, AVMEDIA_TYPE_VIDEO));
+        const TEncoderChoice choice = p.codecName.empty()
+                                          ? DefaultEncoder(file.Ctx.get(), AVMEDIA_TYPE_VIDEO)
+                                          : FindEncoderByName(p.codecName, AVMEDIA_TYPE_VIDEO);
+        const AVCodec* codec = choice.codec;
         ost.Encoder = codec;
         ost.Enc.reset(avcodec_alloc_context3(codec));
         if (!ost.Enc)
@@ -236,6 +320,8 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
         AVCodecContext* enc = ost.Enc.get();
         enc->codec_type = AVMEDIA_TYPE_VIDEO;
         enc->codec_id = codec ? codec->id : fmt->video_codec;
+        if (const int ret = Pending.generic.ApplyToCodecContext(enc, true); ret < 0)
+            throw FFmpegException(LibraryErrorText("video encoder options", ret));
         // Standard-rate encoders (MPEG-1/2) take the nearest rate they can signal.
         if (codec && codec->supported_framerates && !Pending.forceFps)
             rate = codec->supported_framerates[av_find_nearest_q_idx(rate,
@@ -247,23 +333,14 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
         enc->sample_aspect_ratio = sar;
         ost.Stream->sample_aspect_ratio = sar;
         enc->pix_fmt = Pending.pixelFormat;
-        if (codec && codec->pix_fmts &&
+        // MJPEG with a relaxed "strict" keeps the limited-range planar formats.
+        const bool mjpegKeeps =
+            codec && codec->id == AV_CODEC_ID_MJPEG && enc->strict_std_compliance < 0 &&
+            (enc->pix_fmt == AV_PIX_FMT_YUV420P || enc->pix_fmt == AV_PIX_FMT_YUV422P);
+        if (codec && codec->pix_fmts && !mjpegKeeps &&
             !ListHas(codec->pix_fmts, enc->pix_fmt, [](AVPixelFormat f) { return f == -1; }))
             enc->pix_fmt = codec->pix_fmts[0];
-        if (Pending.intraOnly)
-            enc->gop_size = 0;
-        if (Pending.qscale > 0 || Pending.sameQuality) {
-            enc->flags |= AV_CODEC_FLAG_QSCALE;
-            enc->global_quality = static_cast<int>(FF_QP2LAMBDA * Pending.qscale);
-        }
-        if (enc->rc_initial_buffer_occupancy == 0)
-            enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
-        if (Pending.psnr)
-            enc->flags |= AV_CODEC_FLAG_PSNR;
-        if (Pending.pass == 1)
-            enc->flags |= AV_CODEC_FLAG_PASS1;
-        else if (Pending.pass == 2)
-            enc->flags |= AV_CODEC_FLAG_PASS2;
+        ApplyVideoEncoderSettings(enc);
         if ((Pending.videoGlobalHeader & 1) ||
             (Pending.videoGlobalHeader == 0 && (fmt->flags & AVFMT_GLOBALHEADER)))
             enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -271,6 +348,8 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
             enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
         if (p.codecTag)
             enc->codec_tag = p.codecTag;
+        else if (choice.codecTag && MuxerTakesTag(fmt, enc->codec_id, choice.codecTag))
+            enc->codec_tag = choice.codecTag;
     }
     if (!p.language.empty())
         av_dict_set(&ost.Stream->metadata, "language", p.language.c_str(), 0);
@@ -282,6 +361,35 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
     Pending.pixelFormat = AV_PIX_FMT_NONE;
 }
 
+// The video settings of the pending state that every encoder takes.
+void TCustomFFmpeg::ApplyVideoEncoderSettings(AVCodecContext* enc) {
+    if (Pending.intraOnly)
+        enc->gop_size = 0;
+    if (Pending.qscale > 0 || Pending.sameQuality) {
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = static_cast<int>(FF_QP2LAMBDA * Pending.qscale);
+    }
+    if (Pending.intraMatrix) {
+        av_freep(&enc->intra_matrix);
+        enc->intra_matrix = CopyMatrix(*Pending.intraMatrix);
+    }
+    if (Pending.interMatrix) {
+        av_freep(&enc->inter_matrix);
+        enc->inter_matrix = CopyMatrix(*Pending.interMatrix);
+    }
+    if (!Pending.rcOverride.empty())
+        ParseRcOverride(Pending.rcOverride, enc);
+    if (enc->rc_initial_buffer_occupancy == 0)
+        enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
+    enc->intra_dc_precision = Pending.intraDcPrecision - 8;
+    if (Pending.psnr)
+        enc->flags |= AV_CODEC_FLAG_PSNR;
+    if (Pending.pass == 1)
+        enc->flags |= AV_CODEC_FLAG_PASS1;
+    else if (Pending.pass == 2)
+        enc->flags |= AV_CODEC_FLAG_PASS2;
+}
+
 void TCustomFFmpeg::NewAudioStreamIn(TOutputFile& file) {
     TStreamPending& p = Pending.audio;
     TOutputStream& ost = AddOutputStream(file, AVMEDIA_TYPE_AUDIO);
@@ -289,22 +397,26 @@ void TCustomFFmpeg::NewAudioStreamIn(TOutputFile& file) {
     ost.BsfNames = std::move(p.bitstreamFilters);
     p.bitstreamFilters.clear();
 
+    if (p.codecTag)
+        ost.Stream->codecpar->codec_tag = p.codecTag;
     if (p.streamCopy) {
         ost.EncodingNeeded = false;
     } else {
-        const AVCodec* codec = nullptr;
-        if (!p.codecName.empty())
-            codec = FindEncoderByName(p.codecName, AVMEDIA_TYPE_AUDIO);
-        else
-            codec = avcodec_find_encoder(
-                av_guess_codec(fmt, nullptr, file.Ctx->url, nullptr, AVMEDIA_TYPE_AUDIO));
+        const TEncoderChoice choice = p.codecName.empty()
+                                          ? DefaultEncoder(file.Ctx.get(), AVMEDIA_TYPE_AUDIO)
+                                          : FindEncoderByName(p.codecName, AVMEDIA_TYPE_AUDIO);
+        const AVCodec* codec = choice.codec;
         ost.Encoder = codec;
         ost.Enc.reset(avcodec_alloc_context3(codec));
         if (!ost.Enc)
             throw FFmpegException("avcodec_alloc_context3 failed");
         AVCodecContext* enc = ost.Enc.get();
         enc->codec_type = AVMEDIA_TYPE_AUDIO;
-        enc->codec_id = codec ? codec->id : fmt->audio_codec;
+        enc->codec_id = codec                                   ? codec->id
+                        : choice.externalId != AV_CODEC_ID_NONE ? choice.externalId
+                                                                : fmt->audio_codec;
+        if (const int ret = Pending.generic.ApplyToCodecContext(enc, true); ret < 0)
+            throw FFmpegException(LibraryErrorText("audio encoder options", ret));
         if (fmt->flags & AVFMT_GLOBALHEADER)
             enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (Pending.audioQuality > -99999) {
@@ -363,9 +475,21 @@ void TCustomFFmpeg::NewAudioStreamIn(TOutputFile& file) {
                             "Requested sampling rate unsupported using closest supported (%d)",
                             enc->sample_rate);
         }
+        if (choice.externalId != AV_CODEC_ID_NONE) {
+            // An external encoder takes only its own format; a rate it cannot take is said as
+            // for any encoder with a list of rates.
+            const int wanted = enc->sample_rate;
+            DescribeExternalEncoder(choice.externalId, enc);
+            if (enc->sample_rate != wanted)
+                LogComponentFmt(this, llWarning,
+                                "Requested sampling rate unsupported using closest supported (%d)",
+                                enc->sample_rate);
+        }
         enc->time_base = AVRational{1, enc->sample_rate};
         if (p.codecTag)
             enc->codec_tag = p.codecTag;
+        else if (choice.codecTag && MuxerTakesTag(fmt, enc->codec_id, choice.codecTag))
+            enc->codec_tag = choice.codecTag;
     }
     if (!p.language.empty())
         av_dict_set(&ost.Stream->metadata, "language", p.language.c_str(), 0);
@@ -382,17 +506,16 @@ void TCustomFFmpeg::NewSubtitleStreamIn(TOutputFile& file) {
     const AVOutputFormat* fmt = file.Ctx->oformat;
     ost.BsfNames = std::move(p.bitstreamFilters);
     p.bitstreamFilters.clear();
+    if (p.codecTag)
+        ost.Stream->codecpar->codec_tag = p.codecTag;
     if (p.streamCopy) {
         ost.EncodingNeeded = false;
     } else {
         // Without a name the format's own subtitle encoder is used, so that a stream the file
         // was given can always be written.
-        const AVCodec* codec = nullptr;
-        if (!p.codecName.empty())
-            codec = FindEncoderByName(p.codecName, AVMEDIA_TYPE_SUBTITLE);
-        else
-            codec = avcodec_find_encoder(
-                av_guess_codec(fmt, nullptr, file.Ctx->url, nullptr, AVMEDIA_TYPE_SUBTITLE));
+        const AVCodec* codec = p.codecName.empty()
+                                   ? DefaultEncoder(file.Ctx.get(), AVMEDIA_TYPE_SUBTITLE).codec
+                                   : FindEncoderByName(p.codecName, AVMEDIA_TYPE_SUBTITLE).codec;
         ost.Encoder = codec;
         ost.Enc.reset(avcodec_alloc_context3(codec));
         if (!ost.Enc)

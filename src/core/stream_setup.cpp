@@ -13,7 +13,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
 
 void TCustomFFmpeg::BuildInputStreamTable() {
     inputStreams_.clear();
@@ -146,21 +151,26 @@ void TCustomFFmpeg::SetupOutputStream(TOutputStream& ost) {
     av_dict_copy(&st->metadata, ist.Stream->metadata, AV_DICT_DONT_OVERWRITE);
     st->disposition = ist.Stream->disposition;
 
-    if (!ost.EncodingNeeded)
-        throw FFmpegException(StrFormat("Stream copy of output stream #%d.%d is not supported",
-                                        ost.FileIndex, ost.Index));
-    switch (ost.Kind) {
-    case AVMEDIA_TYPE_VIDEO:
-        SetupVideoEncoding(ost, ist);
-        break;
-    case AVMEDIA_TYPE_AUDIO:
-        SetupAudioEncoding(ost, ist);
-        break;
-    case AVMEDIA_TYPE_SUBTITLE:
-        ist.DecodingNeeded = true;
-        break;
-    default:
-        throw FFmpegException("invalid codec_type of output stream");
+    if (!ost.EncodingNeeded) {
+        SetupStreamCopy(ost, ist);
+    } else {
+        AVCodecContext* enc = ost.Enc.get();
+        enc->bits_per_raw_sample = ist.Stream->codecpar->bits_per_raw_sample;
+        enc->chroma_sample_location = ist.Stream->codecpar->chroma_location;
+        switch (ost.Kind) {
+        case AVMEDIA_TYPE_VIDEO:
+            SetupVideoEncoding(ost, ist);
+            break;
+        case AVMEDIA_TYPE_AUDIO:
+            SetupAudioEncoding(ost, ist);
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            ist.DecodingNeeded = true;
+            break;
+        default:
+            throw FFmpegException("invalid codec_type of output stream");
+        }
+        SetupPassLog(ost);
     }
     // Bitstream filters named for the stream, in order.
     for (const std::string& name : ost.BsfNames) {
@@ -179,21 +189,196 @@ void TCustomFFmpeg::SetupVideoEncoding(TOutputStream& ost, TInputStream& ist) {
     const AVCodecParameters* in = ist.Stream->codecpar;
     if (enc->pix_fmt == AV_PIX_FMT_NONE)
         throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
-    if (enc->width == 0 || enc->height == 0) {
-        enc->width = in->width;
-        enc->height = in->height;
-    }
     TVideoOutState& v = ost.Video;
     v.TopBand = Pending.cropTop;
     v.BottomBand = Pending.cropBottom;
     v.LeftBand = Pending.cropLeft;
     v.RightBand = Pending.cropRight;
     v.Crop = v.TopBand || v.BottomBand || v.LeftBand || v.RightBand;
+    if (enc->width == 0 || enc->height == 0) {
+        enc->width = in->width - v.LeftBand - v.RightBand;
+        enc->height = in->height - v.TopBand - v.BottomBand;
+    }
+    const auto inFormat = static_cast<AVPixelFormat>(in->format);
     v.Resize = enc->width != in->width - v.LeftBand - v.RightBand ||
-               enc->height != in->height - v.TopBand - v.BottomBand ||
-               enc->pix_fmt != static_cast<AVPixelFormat>(in->format);
+               enc->height != in->height - v.TopBand - v.BottomBand || enc->pix_fmt != inFormat;
     v.SwsFlags = Pending.generic.ScalerFlags();
+    // What the scaler starts from: the picture inside the bands, in the input's format.
+    v.ScalerInWidth = in->width - v.LeftBand - v.RightBand;
+    v.ScalerInHeight = in->height - v.TopBand - v.BottomBand;
+    v.ScalerInFormat = inFormat;
+    if (v.Resize) {
+        v.Scaler.reset(sws_getContext(v.ScalerInWidth, v.ScalerInHeight, inFormat, enc->width,
+                                      enc->height, enc->pix_fmt, v.SwsFlags, nullptr, nullptr,
+                                      nullptr));
+        if (!v.Scaler)
+            throw FFmpegException("Cannot get resampling context");
+        v.TmpPicture = avp::MakeFrame();
+        if (!v.TmpPicture)
+            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+        v.TmpPicture->format = enc->pix_fmt;
+        v.TmpPicture->width = enc->width;
+        v.TmpPicture->height = enc->height;
+        if (av_frame_get_buffer(v.TmpPicture.get(), 0) < 0)
+            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+        enc->bits_per_raw_sample = 0;
+    }
     ist.DecodingNeeded = true;
+    if (!ost.FilterDescription.empty())
+        SetupVideoFilter(ost, ist);
+}
+
+void TCustomFFmpeg::SetupVideoFilter(TOutputStream& ost, TInputStream& ist) {
+    AVCodecContext* enc = ost.Enc.get();
+    const AVCodecParameters* in = ist.Stream->codecpar;
+    const TVideoOutState& v = ost.Video;
+    TVideoFilterGraph::TInput input;
+    input.width = in->width;
+    input.height = in->height;
+    input.format = static_cast<AVPixelFormat>(in->format);
+    input.timeBase = ist.Stream->time_base;
+    input.sampleAspect = ist.Stream->sample_aspect_ratio.num ? ist.Stream->sample_aspect_ratio
+                                                             : in->sample_aspect_ratio;
+    TVideoFilterGraph::TShape shape;
+    shape.cropLeft = v.LeftBand;
+    shape.cropTop = v.TopBand;
+    shape.cropRight = v.RightBand;
+    shape.cropBottom = v.BottomBand;
+    shape.width = enc->width;
+    shape.height = enc->height;
+    shape.encoderFormat = enc->pix_fmt;
+    shape.swsFlags = v.SwsFlags;
+    lastError_.clear();
+    auto graph = std::make_unique<TVideoFilterGraph>();
+    std::string error;
+    if (!graph->Build(input, shape, ost.FilterDescription, error)) {
+        lastError_ = error;
+        throw FFmpegException(lastError_.empty() ? std::string("Error opening filters!")
+                                                 : "Error opening filters: " + lastError_);
+    }
+    // The graph decides the picture the encoder gets.
+    enc->width = graph->OutputWidth();
+    enc->height = graph->OutputHeight();
+    if (const AVRational sar = graph->OutputSampleAspect(); sar.num > 0) {
+        enc->sample_aspect_ratio = sar;
+        ost.Stream->sample_aspect_ratio = sar;
+    }
+    ost.Video.Scaler.reset();
+    ost.Video.TmpPicture.reset();
+    ost.Video.Resize = false;
+    ost.Video.Crop = false;
+    ost.Filter = std::move(graph);
+}
+
+// Stream copy: the output stream takes the source's codec parameters, and its packets are
+// written as they are read.
+void TCustomFFmpeg::SetupStreamCopy(TOutputStream& ost, TInputStream& ist) {
+    const AVCodecParameters* in = ist.Stream->codecpar;
+    AVCodecParameters* out = ost.Stream->codecpar;
+    const AVOutputFormat* fmt = outputFiles_[static_cast<size_t>(ost.FileIndex)].Ctx->oformat;
+    if (in->extradata_size < 0 ||
+        static_cast<uint64_t>(in->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE > INT_MAX)
+        throw FFmpegException("icodec.extradata_size is invalid (too large)");
+
+    // Refused before anything is changed: copied video is never decoded, so nothing that wants
+    // its pictures could get them.
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+        if (const char* refusal = VideoCopyRefusal())
+            throw FFmpegException(refusal);
+    } else if (ost.Kind == AVMEDIA_TYPE_AUDIO) {
+        if (Pending.audioVolume != 256)
+            throw FFmpegException(
+                "-acodec copy and -vol are incompatible (frames are not decoded)");
+    } else if (ost.Kind != AVMEDIA_TYPE_SUBTITLE) {
+        throw FFmpegException("invalid codec_type of output stream");
+    }
+
+    const uint32_t ownTag = out->codec_tag;
+    const AVRational sar = ost.Stream->sample_aspect_ratio;
+    // Copies the extra data into a padded buffer of its own.
+    if (avcodec_parameters_copy(out, in) < 0)
+        throw FFmpegException("av_mallocz fail");
+    // The source's tag only where the muxer would read it as the same codec (or has no table).
+    uint32_t tag = ownTag ? ownTag : in->codec_tag;
+    if (tag != 0 && fmt->codec_tag != nullptr &&
+        av_codec_get_id(fmt->codec_tag, tag) != in->codec_id &&
+        av_codec_get_tag(fmt->codec_tag, in->codec_id) != 0)
+        tag = 0;
+    out->codec_tag = tag;
+
+    // A time base as fine as one frame (or one sample) when the source's is finer still, so
+    // that muxers which store a rate see the real one.
+    const AVRational streamTb = ist.Stream->time_base;
+    AVRational frameTb{0, 1};
+    if (in->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const AVRational rate =
+            ist.Stream->avg_frame_rate.num ? ist.Stream->avg_frame_rate : ist.Stream->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+            av_reduce(&frameTb.num, &frameTb.den, rate.den, rate.num, INT_MAX);
+    } else if (in->codec_type == AVMEDIA_TYPE_AUDIO && in->sample_rate > 0) {
+        frameTb = AVRational{1, in->sample_rate};
+    }
+    const bool frameFiner =
+        frameTb.num > 0 && av_q2d(streamTb) < av_q2d(frameTb) && av_q2d(streamTb) < 1.0 / 1000;
+    ost.Stream->time_base = frameFiner ? frameTb : streamTb;
+    ost.CopySourceTimeBase = streamTb;
+
+    switch (ost.Kind) {
+    case AVMEDIA_TYPE_VIDEO:
+        if (sar.num > 0 && in->sample_aspect_ratio.num == 0)
+            out->sample_aspect_ratio = sar;
+        ost.Stream->sample_aspect_ratio = out->sample_aspect_ratio;
+        ost.Stream->avg_frame_rate = ist.Stream->avg_frame_rate;
+        ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
+        break;
+    case AVMEDIA_TYPE_AUDIO:
+        // The block alignment of MP3 and AC-3 packets is not a property of the stream.
+        if ((in->codec_id == AV_CODEC_ID_MP3 && out->block_align == 1) ||
+            in->codec_id == AV_CODEC_ID_AC3)
+            out->block_align = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+const char* TCustomFFmpeg::VideoCopyRefusal() const {
+    return nullptr;
+}
+
+// The two-pass statistics of an encoded stream: written by pass 1, read by pass 2.
+void TCustomFFmpeg::SetupPassLog(TOutputStream& ost) {
+    AVCodecContext* enc = ost.Enc.get();
+    if (!enc || !(enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+        return;
+    const std::string prefix =
+        Pending.passLogFilePrefix.empty() ? "ffmpeg2pass" : Pending.passLogFilePrefix;
+    const int number = static_cast<int>(
+        std::find(outputStreams_.begin(), outputStreams_.end(), &ost) - outputStreams_.begin());
+    ost.PassLogName = StrFormat("%s-%d.log", prefix.c_str(), number).substr(0, 1023);
+    const std::string& name = ost.PassLogName;
+    if (enc->flags & AV_CODEC_FLAG_PASS1) {
+        ost.PassLog = std::fopen(name.c_str(), "wb");
+        if (ost.PassLog == nullptr)
+            throw FFmpegException(
+                StrFormat("Cannot write log file %s for pass-1 encoding", name.c_str()));
+        return;
+    }
+    std::ifstream log(name, std::ios::binary);
+    if (!log)
+        throw FFmpegException(StrFormat(
+            "Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str()));
+    try {
+        ost.StatsIn.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        throw FFmpegException(StrFormat("Could not allocate file buffer: Error reading log file "
+                                        "\"%s\" for pass-2 encoding",
+                                        name.c_str()));
+    }
+    if (log.bad())
+        throw FFmpegException(StrFormat(
+            "Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str()));
+    enc->stats_in = ost.StatsIn.data();
 }
 
 void TCustomFFmpeg::SetupAudioEncoding(TOutputStream& ost, TInputStream& ist) {
@@ -260,6 +445,85 @@ void TCustomFFmpeg::InitInputTimestamps() {
     }
 }
 
+// Each `map_meta_data` entry: the input file's meta-data onto the output file's, keeping what the
+// output already has.
+void TCustomFFmpeg::ApplyMetaDataMaps() {
+    for (const TMetaDataMap& m : Pending.metaDataMaps) {
+        if (m.outFileIndex < 0 || m.outFileIndex >= OutputCount())
+            throw FFmpegException(StrFormat("Invalid output file index %d map_meta_data(%d,%d)",
+                                            m.outFileIndex, m.outFileIndex, m.inFileIndex));
+        if (m.inFileIndex < 0 || m.inFileIndex >= InputCount())
+            throw FFmpegException(StrFormat("Invalid input file index %d map_meta_data(%d,%d)",
+                                            m.inFileIndex, m.outFileIndex, m.inFileIndex));
+        AVFormatContext* out = outputFiles_[static_cast<size_t>(m.outFileIndex)].Ctx.get();
+        const AVFormatContext* in = inputFiles_[static_cast<size_t>(m.inFileIndex)].Ctx.get();
+        if (av_dict_copy(&out->metadata, in->metadata, AV_DICT_DONT_OVERWRITE) < 0)
+            throw FFmpegException("av_mallocz fail");
+    }
+}
+
+// Chapters of every input go to every output, cut to the part of the input that is converted.
+void TCustomFFmpeg::CopyChapters() {
+    for (const TInputFile& inFile : inputFiles_) {
+        const AVFormatContext* is = inFile.Ctx.get();
+        for (TOutputFile& outFile : outputFiles_) {
+            AVFormatContext* os = outFile.Ctx.get();
+            for (unsigned c = 0; c < is->nb_chapters; ++c) {
+                const AVChapter* in = is->chapters[c];
+                const int64_t tsOff = av_rescale_q(Pending.startTimeUs - inFile.TsOffsetUs,
+                                                   AV_TIME_BASE_Q, in->time_base);
+                const int64_t rt =
+                    Pending.recordingTimeUs == INT64_MAX
+                        ? INT64_MAX
+                        : av_rescale_q(Pending.recordingTimeUs, AV_TIME_BASE_Q, in->time_base);
+                if (in->end < tsOff)
+                    continue;
+                if (rt != INT64_MAX && in->start > rt + tsOff)
+                    break;
+                auto* out = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+                if (out == nullptr)
+                    throw FFmpegException("av_mallocz fail");
+                out->id = in->id;
+                out->time_base = in->time_base;
+                out->start = std::max<int64_t>(0, in->start - tsOff);
+                out->end = std::min(rt, in->end - tsOff);
+                if (av_dict_copy(&out->metadata, in->metadata, 0) < 0) {
+                    av_dict_free(&out->metadata);
+                    av_free(out);
+                    throw FFmpegException("av_mallocz fail");
+                }
+                int count = static_cast<int>(os->nb_chapters);
+                if (av_dynarray_add_nofree(&os->chapters, &count, out) < 0) {
+                    av_dict_free(&out->metadata);
+                    av_free(out);
+                    throw FFmpegException("av_realloc fail");
+                }
+                os->nb_chapters = static_cast<unsigned>(count);
+            }
+        }
+    }
+}
+
+// An all-RTP run logs the session description a receiver needs.
+void TCustomFFmpeg::LogSessionDescription() {
+    if (outputFiles_.empty())
+        return;
+    std::vector<AVFormatContext*> contexts;
+    for (TOutputFile& file : outputFiles_) {
+        if (std::strcmp(file.Ctx->oformat->name, "rtp") != 0)
+            return;
+        contexts.push_back(file.Ctx.get());
+    }
+    char sdp[2048] = {};
+    if (av_sdp_create(contexts.data(), static_cast<int>(contexts.size()), sdp, sizeof sdp) < 0)
+        return;
+    std::string text(sdp);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    LogComponent(this, llInfo, "SDP:\r\n" + text);
+}
+
 void TCustomFFmpeg::WriteHeaders() {
     for (size_t f = 0; f < outputFiles_.size(); ++f) {
         TOutputFile& file = outputFiles_[f];
@@ -274,6 +538,7 @@ void TCustomFFmpeg::WriteHeaders() {
         }
         file.HeaderWritten = true;
     }
+    LogSessionDescription();
 }
 
 void TCustomFFmpeg::LogStreamMapping() {
