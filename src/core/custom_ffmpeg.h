@@ -19,6 +19,7 @@
 #include "base_component.h"
 #include "convert_thread.h"
 #include "encoder_aliases.h"
+#include "frame_hooks.h"
 #include "job_records.h"
 #include "option_job.h"
 #include "option_state.h"
@@ -39,6 +40,14 @@ class TCustomFFmpeg;
 using TJobProgressCallback = std::function<void(TCustomFFmpeg* job, const TJobProgress& values)>;
 // Termination callback: called once per job, in the thread that ends it.
 using TJobTerminateCallback = std::function<void(TCustomFFmpeg* job)>;
+// Custom hook: each decoded picture as a bitmap the handler may draw on (written back unless it
+// clears `update`; `stopHook` ends hooking for the job). Called in the run thread.
+using TJobCustomHookCallback = std::function<void(TCustomFFmpeg* job, TBitmap* bitmap,
+                                                  bool& stopHook, bool& update, int64_t timeUs,
+                                                  int frameNumber)>;
+// Preview bitmap: an encoded picture, at most once per PreviewInterval. Called in the run thread.
+using TJobPreviewBitmapCallback =
+    std::function<void(TCustomFFmpeg* job, TBitmap* bitmap, int64_t timeUs, int frameNumber)>;
 
 class TCustomFFmpeg : public TFFBaseComponent, public IOptionJob {
 public:
@@ -96,6 +105,16 @@ public:
     // -------------------------------------------------------------------------------
     TJobProgressCallback OnProgress;
     TJobTerminateCallback OnTerminate;
+    // Set before the run (job_hooks.cpp).
+    TJobCustomHookCallback OnCustomHook;
+    TJobPreviewBitmapCallback OnPreviewBitmap;
+    // Bit 0 preview window, bit 1 preview bitmap; any thread, under the process-wide flag lock.
+    void SetHookFlags(int flags);
+    int HookFlags() const;
+    // Frame-hook modules configured by `vhook` and still in use.
+    bool FrameHookModulesInUse() const { return hooks_.ModulesInUse(); }
+    // Resamplers the audio path has made in this job's runs (diagnostics and tests).
+    int ResamplersCreated() const { return resamplersCreated_; }
 
     // ---- run state (any thread may read)
     // ---------------------------------------------------------
@@ -159,6 +178,7 @@ private:
     // input_files.cpp
     bool OpenInputFileInternal(const std::string& fileName);
     void TakeInputStreamDefaults(AVFormatContext* ic);
+    void LogFrameRateNotice(const AVStream* st);
 
     // output_files.cpp
     int OpenOutputFileInternal(const std::string& fileName);
@@ -224,6 +244,22 @@ private:
     // Sync time of an output stream in seconds: its pacing input's Pts from the start time on.
     double SyncTimeSec(const TOutputStream& ost) const;
 
+    // stream copy, volume, real-time reading (packet_loop.cpp)
+    void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt);
+    void ScaleVolume(AVFrame* frame) const;
+    void OutputDecodedVideo(TInputStream& ist, TOutputStream& ost, AVFrame* frame);
+    void DrainSubtitles(TInputStream& ist);
+    void FlushBitstreamFilters(TOutputStream& ost);
+    // audio path helpers (audio_out.cpp)
+    void EmitAudio(TOutputStream& ost, AVFrame* block);
+    bool AudioSync(TOutputStream& ost, TInputStream& ist, AVFrame* frame, int& skipSamples);
+    // video path helpers (video_out.cpp)
+    int64_t EncodeVideoCopy(TOutputStream& ost, TInputStream& ist, AVFrame* picture);
+    void WriteVideoStats(TOutputStream& ost, int64_t frameBytes);
+    // frame hooks and preview (job_hooks.cpp)
+    void CloseFrameHooks();
+    void PreviewEncoded(const TOutputStream& ost, const AVFrame* picture);
+
     const int maxFiles_;
     std::vector<TInputFile> inputFiles_;
     std::vector<TOutputFile> outputFiles_;
@@ -265,4 +301,16 @@ private:
     int64_t videoSize_ = 0, audioSize_ = 0, otherSize_ = 0, extraSize_ = 0;
     int dupFrames_ = 0, dropFrames_ = 0;
     bool dupOrDropSinceReport_ = false;
+
+    // Pictures seen by hooks and previews, the video statistics file, the packet a stream copy
+    // writes, the audio path's silence block (run thread; hooks_ flags: any thread).
+    TFrameHooks hooks_{this};
+    struct TFileCloser {
+        void operator()(FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<FILE, TFileCloser> vstatsFile_;
+    avp::PacketPtr copyPacket_;
+    avp::FramePtr silenceFrame_;
+    int silenceCapacity_ = 0;
+    int resamplersCreated_ = 0;
 };

@@ -10,6 +10,10 @@
 #include "file_names.h"
 #include "str_format.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <filesystem>
 #include <system_error>
 
@@ -48,14 +52,19 @@ bool TCustomFFmpeg::OpenInputFileInternal(const std::string& fileName) {
     const AVCodec* forcedVideo = nullptr;
     const AVCodec* forcedAudio = nullptr;
     const AVCodec* forcedSubtitle = nullptr;
+    auto strict = [this](AVMediaType kind) {
+        return static_cast<int>(Pending.generic.GetInt(kind, "strict"));
+    };
     try {
         if (!Pending.video.codecName.empty())
-            forcedVideo = FindCodecByName(Pending.video.codecName, AVMEDIA_TYPE_VIDEO, false);
+            forcedVideo = FindCodecByName(Pending.video.codecName, AVMEDIA_TYPE_VIDEO, false,
+                                          strict(AVMEDIA_TYPE_VIDEO));
         if (!Pending.audio.codecName.empty())
-            forcedAudio = FindCodecByName(Pending.audio.codecName, AVMEDIA_TYPE_AUDIO, false);
+            forcedAudio = FindCodecByName(Pending.audio.codecName, AVMEDIA_TYPE_AUDIO, false,
+                                          strict(AVMEDIA_TYPE_AUDIO));
         if (!Pending.subtitle.codecName.empty())
-            forcedSubtitle =
-                FindCodecByName(Pending.subtitle.codecName, AVMEDIA_TYPE_SUBTITLE, false);
+            forcedSubtitle = FindCodecByName(Pending.subtitle.codecName, AVMEDIA_TYPE_SUBTITLE,
+                                             false, strict(AVMEDIA_TYPE_SUBTITLE));
     } catch (const FFmpegException& e) {
         lastError_ = e.what();
         return false;
@@ -78,10 +87,38 @@ bool TCustomFFmpeg::OpenInputFileInternal(const std::string& fileName) {
             return false;
         }
     }
+    // 3. The generic format options for reading, and the demuxer parameters of the pending
+    // state (raw and capture demuxers read them; the others leave them alone).
+    if (const int r = Pending.generic.ApplyToFormatContext(raw, false); r < 0)
+        LogComponent(this, llWarning, LibraryErrorText(fileName, r));
+    avp::Dict params =
+        Pending.generic.FormatDictionary(false, forced ? forced->priv_class : nullptr);
+    if (Pending.audioSampleRate > 0)
+        params.set("sample_rate", std::to_string(Pending.audioSampleRate).c_str());
+    if (Pending.audioChannels > 0)
+        params.set("channels", std::to_string(Pending.audioChannels).c_str());
+    if (Pending.frameRate.num > 0 && Pending.frameRate.den > 0)
+        params.set("framerate",
+                   StrFormat("%d/%d", Pending.frameRate.num, Pending.frameRate.den).c_str());
+    if (Pending.frameWidth > 0 && Pending.frameHeight > 0)
+        params.set("video_size",
+                   StrFormat("%dx%d", Pending.frameWidth, Pending.frameHeight).c_str());
+    if (Pending.pixelFormat != AV_PIX_FMT_NONE)
+        params.set("pixel_format", av_get_pix_fmt_name(Pending.pixelFormat));
+    if (Pending.videoChannel != 0)
+        params.set("channel", std::to_string(Pending.videoChannel).c_str());
+    if (!Pending.tvStandard.empty())
+        params.set("standard", Pending.tvStandard.c_str());
+    // 8. Looping is the image demuxer's own option.
+    if (Pending.loopInput)
+        params.set("loop", "1");
+
     // 5-6. Open the file. On failure the library frees the context itself.
     raw->flags |= AVFMT_FLAG_NONBLOCK;
+    if (Pending.pgmyuvCompat)
+        raw->video_codec_id = AV_CODEC_ID_PGMYUV;
     ownedUntilOpen.release();
-    int ret = avformat_open_input(&raw, ToLibraryFileName(fileName).c_str(), forced, nullptr);
+    int ret = avformat_open_input(&raw, ToLibraryFileName(fileName).c_str(), forced, params.addr());
     if (ret < 0) {
         lastError_ = LibraryErrorText(fileName, ret);
         return false;
@@ -143,6 +180,7 @@ bool TCustomFFmpeg::OpenInputFileInternal(const std::string& fileName) {
         switch (st->codecpar->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
             file.ForcedDecoders[i] = forcedVideo;
+            LogFrameRateNotice(st);
             if (Pending.video.disabled)
                 st->discard = AVDISCARD_ALL;
             else if (Pending.videoDiscard != 0)
@@ -183,6 +221,21 @@ bool TCustomFFmpeg::OpenInputFileInternal(const std::string& fileName) {
     file.Ctx = std::move(ic);
     inputFiles_.push_back(std::move(file));
     return true;
+}
+
+// The rate the codec states and the rate the container's timestamps show may differ (a field
+// rate, a variable rate); the output takes the container's.
+void TCustomFFmpeg::LogFrameRateNotice(const AVStream* st) {
+    const AVRational codec = st->avg_frame_rate;
+    const AVRational real = st->r_frame_rate;
+    if (Pending.jobLogLevel < 0 || codec.num <= 0 || codec.den <= 0 || real.num <= 0 ||
+        real.den <= 0 || av_cmp_q(codec, real) == 0)
+        return;
+    LogComponentFmt(this, llInfo,
+                    "Seems stream %d codec frame rate differs from container frame rate: %2.2f "
+                    "(%d/%d) -> %2.2f (%d/%d)",
+                    st->index, av_q2d(codec), codec.num, codec.den, av_q2d(real), real.num,
+                    real.den);
 }
 
 void TCustomFFmpeg::TakeInputStreamDefaults(AVFormatContext* ic) {
