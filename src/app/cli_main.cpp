@@ -7,7 +7,9 @@ namespace {
 
 void PrintUsage() {
     std::fprintf(stderr, "usage: kaleondat-cli job INPUT OUTPUT\n"
-                         "       kaleondat-cli probe FILE [FORMAT]\n");
+                         "       kaleondat-cli probe FILE [FORMAT]\n"
+                         "       kaleondat-cli formats\n"
+                         "       kaleondat-cli convert --format CODE [options] FILE...\n");
 }
 
 } // namespace
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
         return RunJobVerb(argc - 1, argv + 1);
     if (std::strcmp(verb, "probe") == 0)
         return RunProbeVerb(argc - 1, argv + 1);
+    if (std::strcmp(verb, "formats") == 0)
+        return RunFormatsVerb(argc - 1, argv + 1);
+    if (std::strcmp(verb, "convert") == 0)
+        return RunConvertVerb(argc - 1, argv + 1);
     std::fprintf(stderr, "kaleondat-cli: unknown verb \"%s\"\n", verb);
     PrintUsage();
     return 2;

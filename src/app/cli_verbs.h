@@ -4,3 +4,5 @@
 // Exit status: 0 success, 1 the work failed or was stopped, 2 usage error or unopenable file.
 int RunJobVerb(int argc, char** argv);
 int RunProbeVerb(int argc, char** argv);
+int RunFormatsVerb(int argc, char** argv);
+int RunConvertVerb(int argc, char** argv);

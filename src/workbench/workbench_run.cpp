@@ -1,0 +1,239 @@
+// Run control: rebuilding the engine's tasks from the slots, start, pause, resume and stop, the
+// reactions to progress and termination, and the end of a run with its completion action.
+
+#include "workbench_model.h"
+
+#include "add_rules.h"
+#include "text_values.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kAppTitle = "KaleonDAT格式转换器";
+
+TThreadPriority PriorityForItem(int item) {
+    switch (item) {
+    case 0:
+        return tpIdle;
+    case 1:
+        return tpLowest;
+    case 2:
+        return tpLower;
+    default:
+        return tpNormal;
+    }
+}
+
+} // namespace
+
+bool TWorkbenchModel::RunInProgress() const {
+    return runInProgress_;
+}
+
+std::string TWorkbenchModel::RunOutputFile(int row) const {
+    if (row < 0 || row >= static_cast<int>(runOutputs_.size()))
+        return {};
+    return runOutputs_[static_cast<size_t>(row)];
+}
+
+void TWorkbenchModel::SetRowStatus(int row, const char* status) {
+    if (row < 0 || row >= RowCount())
+        return;
+    TJobRow& r = rows_[static_cast<size_t>(row)];
+    if (r.Status == status)
+        return;
+    r.Status = status;
+    NotifyRow(row);
+}
+
+void TWorkbenchModel::RebuildTasks() {
+    std::error_code ec;
+    if (!std::filesystem::exists(outputDir_, ec))
+        std::filesystem::create_directories(outputDir_, ec);
+    engine_.ClearTasks(); // throws while a stopped run has not ended yet
+    runOutputs_.assign(rows_.size(), std::string());
+    taskRows_.clear();
+    rowFailed_.assign(rows_.size(), false);
+    std::vector<std::string> refused;
+    int row = 0;
+    for (int i = 0; i < TSlotTable::MaxSlots; ++i) {
+        const auto s = static_cast<size_t>(i);
+        if (slots_.SlotState[s] != TSlotTable::kFull)
+            continue;
+        ui_.ClearLog();
+        const TInputOptions& input = slots_.SlotInputs[s];
+        const int task = engine_.AddTask(input.FileName, &input);
+        std::string p =
+            JoinFolder(outputDir_, add_rules::ExtractFileName(slots_.SlotOutputs[s].FileName));
+        p = add_rules::StartOutputName(p, AutoRename(), input.FileName);
+        if (row < static_cast<int>(runOutputs_.size()))
+            runOutputs_[static_cast<size_t>(row)] = p;
+        if (task >= 0) {
+            // Events address tasks; a row whose input was refused has none, so the rows after it
+            // are found through this table rather than by position.
+            taskRows_.push_back(row);
+            TOutputOptions output = slots_.SlotOutputs[s];
+            output.FileName = p;
+            engine_.SetOutputFile(task, p, &output);
+        } else {
+            refused.push_back("***打开文件失败: " + engine_.LastError());
+            if (row < static_cast<int>(rowFailed_.size()))
+                rowFailed_[static_cast<size_t>(row)] = true;
+        }
+        ++row;
+    }
+    for (const std::string& line : refused)
+        Log3(line);
+}
+
+void TWorkbenchModel::StartClick() {
+    if (runPaused_) {
+        runPaused_ = false;
+        EnterState(TRunState::rsRunning);
+        engine_.Resume();
+        return;
+    }
+    StartRun();
+}
+
+void TWorkbenchModel::StartRun() {
+    if (rows_.empty())
+        return;
+    runStopped_ = false;
+    try {
+        RebuildTasks();
+    } catch (const std::exception& e) {
+        ui_.ShowMessage({e.what(), kAppTitle}, TMessageIcon::miWarning);
+        return;
+    }
+    for (int r = 0; r < RowCount(); ++r) {
+        TJobRow& row = rows_[static_cast<size_t>(r)];
+        row.Progress = 0;
+        row.Status = status_words::kReady;
+        NotifyRow(r);
+    }
+    engine_.SetThreadPriority(PriorityForItem(runSettings_.CpuPriority));
+    EnterState(TRunState::rsRunning);
+    int threads = runSettings_.ThreadCountItem + 1;
+    if (threads > RowCount())
+        threads = RowCount();
+    if (threads < 1)
+        threads = 1;
+    lastThreadCount_ = threads;
+    runInProgress_ = true;
+    try {
+        engine_.StartTask(threads);
+    } catch (const std::exception& e) {
+        ui_.ShowMessage({e.what(), kAppTitle}, TMessageIcon::miWarning);
+    }
+}
+
+void TWorkbenchModel::PauseClick() {
+    if (!runInProgress_ || runPaused_ || runStopped_)
+        return;
+    runPaused_ = true;
+    EnterState(TRunState::rsPaused);
+    engine_.Pause();
+    for (int r = 0; r < RowCount(); ++r)
+        if (rows_[static_cast<size_t>(r)].Status == status_words::kConverting)
+            SetRowStatus(r, status_words::kPaused);
+}
+
+void TWorkbenchModel::StopClick() {
+    if (!ui_.Confirm({"您确实要终止目前的转换工作吗？", "提示信息"}))
+        return;
+    runPaused_ = false;
+    runStopped_ = true;
+    EnterState(TRunState::rsStopping);
+    // Waits for the running tasks while still running what they hand over: the final
+    // termination event may end the run before this returns.
+    engine_.Stop(true);
+}
+
+void TWorkbenchModel::CloseQuery() {
+    detached_ = true;
+    engine_.Stop(true);
+}
+
+void TWorkbenchModel::FFEngine1Progress(const TProgressInfo& info) {
+    const int task = info.TaskIndex;
+    if (task < 0 || task >= static_cast<int>(taskRows_.size()))
+        return;
+    const int r = taskRows_[static_cast<size_t>(task)];
+    if (r < 0 || r >= RowCount())
+        return;
+    TJobRow& row = rows_[static_cast<size_t>(r)];
+    if (info.TotalDuration > 0) {
+        int64_t percent = info.CurrentDuration * 100 / info.TotalDuration;
+        // The last packets may run past the expected length; the bar holds 0-100.
+        if (percent > 100)
+            percent = 100;
+        if (percent < 0)
+            percent = 0;
+        row.Progress = static_cast<int>(percent);
+    }
+    row.CurrentTime = std::to_string(info.CurrentDuration / 1000000) + kSecondsSuffix;
+    row.Status = status_words::kConverting;
+    NotifyRow(r);
+}
+
+void TWorkbenchModel::FFEngine1Terminate(const TTerminateInfo& info) {
+    if (info.TaskIndex >= 0 && info.Finished &&
+        info.TaskIndex < static_cast<int>(taskRows_.size())) {
+        const int r = taskRows_[static_cast<size_t>(info.TaskIndex)];
+        if (r >= 0 && r < RowCount()) {
+            rows_[static_cast<size_t>(r)].Progress = 100;
+            rows_[static_cast<size_t>(r)].Status = status_words::kDone;
+            NotifyRow(r);
+        }
+    }
+    if (info.Exception && info.TaskIndex >= 0 &&
+        info.TaskIndex < static_cast<int>(taskRows_.size())) {
+        const int r = taskRows_[static_cast<size_t>(info.TaskIndex)];
+        if (r >= 0 && r < static_cast<int>(rowFailed_.size()))
+            rowFailed_[static_cast<size_t>(r)] = true;
+    }
+    if (info.Exception)
+        ui_.ShowMessage({info.ExceptionMsg, kAppTitle}, TMessageIcon::miWarning);
+    if (info.TaskIndex < 0)
+        EndOfRun();
+}
+
+void TWorkbenchModel::EndOfRun() {
+    EnterState(rows_.empty() ? TRunState::rsEmpty : TRunState::rsReady);
+    if (!runStopped_) {
+        // The selected row shows "完成" — but never a row whose task failed or that had no task:
+        // that would report a failure as success.
+        const int r = selectedRow_;
+        if (r >= 0 && r < RowCount() && r < static_cast<int>(rowFailed_.size()) &&
+            !rowFailed_[static_cast<size_t>(r)])
+            SetRowStatus(r, status_words::kDone);
+    } else {
+        for (int r = 0; r < RowCount(); ++r) {
+            const std::string& status = rows_[static_cast<size_t>(r)].Status;
+            if (status == status_words::kConverting || status == status_words::kPaused)
+                SetRowStatus(r, status_words::kStopped);
+        }
+    }
+    try {
+        engine_.ClearTasks();
+    } catch (const std::exception& e) {
+        Log3(e.what());
+    }
+    // A run that ended while paused must not leave "转换" resuming a run that is gone.
+    runPaused_ = false;
+    runInProgress_ = false;
+    switch (runSettings_.CompletionAction) {
+    case 1:
+        platform_.PowerOff();
+        break;
+    case 2:
+        platform_.OpenFolder(outputDir_);
+        break;
+    default:
+        break;
+    }
+    controls_.Browse = true;
+    NotifyControls();
+}
