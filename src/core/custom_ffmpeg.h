@@ -218,16 +218,19 @@ private:
     bool ProcessInputPacket(TInputStream& ist, AVPacket* pkt);
     void DecodeAndOutput(TInputStream& ist, AVPacket* pkt);
     void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
-    void DecodeSubtitle(TInputStream& ist, AVPacket* pkt);
+    // < 0 on a decoding error, 0 when nothing was decoded, 1 for a subtitle.
+    int DecodeSubtitle(TInputStream& ist, AVPacket* pkt);
     void DrainAll();
     void FlushEncoder(TOutputStream& ost);
-    void EncodeAndWrite(TOutputStream& ost, AVFrame* frame);
+    // The bytes of the packets written.
+    int64_t EncodeAndWrite(TOutputStream& ost, AVFrame* frame);
     void WritePacket(TOutputStream& ost, AVPacket* pkt);
     void WriteTrailers();
 
     // progress_report.cpp
     void ProgressReport(int fileIndex, bool last);
     void LogSummary(int64_t totalSize);
+    std::string PsnrText(const TOutputStream& ost, int frameNumber, bool last) const;
 
     // audio_out.cpp
     void DoAudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
@@ -303,14 +306,13 @@ private:
     bool dupOrDropSinceReport_ = false;
 
     // Pictures seen by hooks and previews, the video statistics file, the packet a stream copy
-    // writes, the audio path's silence block (run thread; hooks_ flags: any thread).
+    // writes (run thread; hooks_ flags: any thread).
     TFrameHooks hooks_{this};
+    TFrameHooks::TCustomHook hookCallback_; // OnCustomHook for the run
     struct TFileCloser {
         void operator()(FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<FILE, TFileCloser> vstatsFile_;
     avp::PacketPtr copyPacket_;
-    avp::FramePtr silenceFrame_;
-    int silenceCapacity_ = 0;
     int resamplersCreated_ = 0;
 };

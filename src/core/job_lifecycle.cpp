@@ -324,9 +324,5 @@ void TCustomFFmpeg::Close() {
         std::lock_guard lk(CodecLock());
         inputFiles_.clear();
     }
-}
-
-bool TCustomFFmpeg::AddFrameHook(const std::string& moduleAndArgs) {
-    LogComponentFmt(this, llError, "Failed to add video hook function: %s", moduleAndArgs.c_str());
-    return false;
+    CloseFrameHooks();
 }

@@ -52,6 +52,7 @@ struct TInputStream {
     int64_t Pts = 0;                  // µs
     bool IsStart = true;
     bool PastRecordingTime = false;
+    bool MultiFrameWarned = false; // "Multiple frames in a packet" was logged
     bool DecoderFlushed = false;
     avp::FramePtr Frame; // the decoder's output, reused for every frame
     int Quality = 0;     // quality of the last decoded picture
@@ -68,6 +69,16 @@ struct TVideoOutState {
     int ScalerInWidth = 0, ScalerInHeight = 0;
     AVPixelFormat ScalerInFormat = AV_PIX_FMT_NONE;
     int SwsFlags = SWS_BICUBIC;
+    // The bands as first configured and the input size they were configured for: a new input
+    // size scales them.
+    int ConfiguredWidth = 0, ConfiguredHeight = 0;
+    int ConfiguredTop = 0, ConfiguredBottom = 0, ConfiguredLeft = 0, ConfiguredRight = 0;
+    avp::FramePtr CropView;    // the cropped picture as a view into the decoded one
+    avp::FramePtr FilterFrame; // what the `vf` graph gives, reused
+    // What the encoder said of the last picture: type and per-plane squared error (for PSNR).
+    int LastPictType = 0;
+    uint64_t LastError[3] = {};
+    bool HasError = false;
 };
 
 // Audio state of an output stream that encodes.

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -77,6 +78,12 @@ void TCustomFFmpeg::PacketLoop() {
     const int64_t recordingEndUs = Pending.recordingTimeUs == std::numeric_limits<int64_t>::max()
                                        ? std::numeric_limits<int64_t>::max()
                                        : Pending.startTimeUs + Pending.recordingTimeUs;
+    hookCallback_ = nullptr;
+    if (OnCustomHook)
+        hookCallback_ = [this](TBitmap* bitmap, bool& stopHook, bool& update, int64_t timeUs,
+                               int frameNumber) {
+            OnCustomHook(this, bitmap, stopHook, update, timeUs, frameNumber);
+        };
     int tryAgainCount = 0;
     while (true) {
         WaitWhilePaused();
@@ -190,15 +197,44 @@ void TCustomFFmpeg::PacketLoop() {
 
 // One packet of an input stream; null drains the stream. False on a decoding error.
 bool TCustomFFmpeg::ProcessInputPacket(TInputStream& ist, AVPacket* pkt) {
+    const AVRational tb = ist.Stream->time_base;
+    const AVCodecParameters* par = ist.Stream->codecpar;
     if (ist.NextPts == AV_NOPTS_VALUE)
         ist.NextPts = ist.Pts;
+    if (pkt != nullptr) {
+        if (pkt->dts != AV_NOPTS_VALUE)
+            ist.NextPts = ist.Pts = av_rescale_q(pkt->dts, tb, AV_TIME_BASE_Q);
+        else
+            ist.Pts = ist.NextPts;
+        if (!ist.DecodingNeeded) {
+            // Nothing decodes this stream: its time advances by what one packet holds.
+            if (pkt->duration > 0) {
+                ist.NextPts += av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q);
+            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+                if (par->frame_size > 0 && par->sample_rate > 0)
+                    ist.NextPts += av_rescale(par->frame_size, AV_TIME_BASE, par->sample_rate);
+            } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+                const AVRational rate = av_guess_frame_rate(nullptr, ist.Stream, nullptr);
+                if (rate.num > 0 && rate.den > 0)
+                    ist.NextPts += av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+            }
+        }
+        // Stream copies of this stream take the packet as it was read.
+        if (Pending.startTimeUs == 0 || ist.Pts >= Pending.startTimeUs) {
+            const int self = inputFiles_[static_cast<size_t>(ist.FileIndex)].IstIndex + ist.Index;
+            for (TOutputStream* ost : outputStreams_)
+                if (ost->SourceIndex == self && !ost->EncodingNeeded)
+                    CopyPacket(*ost, ist, pkt);
+        }
+    }
     if (!ist.DecodingNeeded)
-        return true; // read for a stream copy; copying is set up with the stream's options
-    if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-        if (pkt == nullptr)
-            return true;
-        DecodeSubtitle(ist, pkt);
         return true;
+    if (par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        if (pkt == nullptr) {
+            DrainSubtitles(ist);
+            return true;
+        }
+        return DecodeSubtitle(ist, pkt) >= 0;
     }
     AVCodecContext* dec = ist.Dec.get();
     if (dec == nullptr)
@@ -211,6 +247,7 @@ bool TCustomFFmpeg::ProcessInputPacket(TInputStream& ist, AVPacket* pkt) {
         ist.DecoderFlushed = true;
     }
     // Feed the packet; a decoder that is full gives out frames first and takes it then.
+    int frames = 0;
     for (;;) {
         const int sent = avcodec_send_packet(dec, pkt);
         if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
@@ -221,11 +258,104 @@ bool TCustomFFmpeg::ProcessInputPacket(TInputStream& ist, AVPacket* pkt) {
                 break;
             if (ret < 0)
                 return false;
+            if (++frames == 2 && pkt != nullptr && par->codec_type == AVMEDIA_TYPE_VIDEO &&
+                ((!ist.MultiFrameWarned && Pending.jobLogLevel > 0) || Pending.jobLogLevel > 1)) {
+                LogComponentFmt(this, llError, "Multiple frames in a packet from stream %d",
+                                pkt->stream_index);
+                ist.MultiFrameWarned = true;
+            }
             HandleDecodedFrame(ist, ist.Frame.get());
             av_frame_unref(ist.Frame.get());
         }
         if (sent != AVERROR(EAGAIN))
             return true;
+    }
+}
+
+// Stream copy of one packet: the same data (shared, not copied) with the output's timestamps.
+void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt) {
+    // A copy starts at a key frame: what comes before cannot be decoded without its reference.
+    if (ost.FrameNumber == 0 && !(pkt->flags & AV_PKT_FLAG_KEY) && !Pending.copyInitialNonKeyFrames)
+        return;
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+        videoSize_ += pkt->size;
+        ost.SyncOpts++;
+    } else if (ost.Kind == AVMEDIA_TYPE_AUDIO) {
+        audioSize_ += pkt->size;
+    } else {
+        otherSize_ += pkt->size;
+    }
+    if (!copyPacket_) {
+        copyPacket_ = avp::MakePacket();
+        if (!copyPacket_)
+            throw FFmpegException("av_packet_alloc failed");
+    }
+    AVPacket* out = copyPacket_.get();
+    const int ret = av_packet_ref(out, pkt);
+    if (ret < 0)
+        throw FFmpegException(LibraryErrorText("av_packet_ref", ret));
+    const AVRational inTb = ist.Stream->time_base;
+    const AVRational outTb = ost.Stream->time_base;
+    const int64_t startOut = av_rescale_q(Pending.startTimeUs, AV_TIME_BASE_Q, outTb);
+    out->pts = pkt->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
+                                          : av_rescale_q(pkt->pts, inTb, outTb) - startOut;
+    out->dts = (pkt->dts == AV_NOPTS_VALUE ? av_rescale_q(ist.Pts, AV_TIME_BASE_Q, outTb)
+                                           : av_rescale_q(pkt->dts, inTb, outTb)) -
+               startOut;
+    out->duration = av_rescale_q(pkt->duration, inTb, outTb);
+    out->pos = -1;
+    WritePacket(ost, out);
+    av_packet_unref(out);
+    ost.FrameNumber++;
+}
+
+// 16-bit samples: (sample × volume + 128) >> 8, clipped. Other sample formats are scaled by the
+// same factor and clipped to their range.
+void TCustomFFmpeg::ScaleVolume(AVFrame* frame) const {
+    const int volume = Pending.audioVolume;
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? frame->ch_layout.nb_channels : 1;
+    const int count = frame->nb_samples * (planar ? 1 : frame->ch_layout.nb_channels);
+    const double factor = volume / 256.0;
+    for (int p = 0; p < planes; ++p) {
+        uint8_t* data = frame->extended_data[p];
+        switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_S16: {
+            auto* s = reinterpret_cast<int16_t*>(data);
+            for (int i = 0; i < count; ++i)
+                s[i] = static_cast<int16_t>(std::clamp((s[i] * volume + 128) >> 8, -32768, 32767));
+            break;
+        }
+        case AV_SAMPLE_FMT_S32: {
+            auto* s = reinterpret_cast<int32_t*>(data);
+            for (int i = 0; i < count; ++i)
+                s[i] = static_cast<int32_t>(std::clamp<int64_t>(
+                    (static_cast<int64_t>(s[i]) * volume + 128) >> 8,
+                    std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+            break;
+        }
+        case AV_SAMPLE_FMT_FLT: {
+            auto* s = reinterpret_cast<float*>(data);
+            for (int i = 0; i < count; ++i)
+                s[i] = std::clamp(static_cast<float>(s[i] * factor), -1.0f, 1.0f);
+            break;
+        }
+        case AV_SAMPLE_FMT_DBL: {
+            auto* s = reinterpret_cast<double*>(data);
+            for (int i = 0; i < count; ++i)
+                s[i] = std::clamp(s[i] * factor, -1.0, 1.0);
+            break;
+        }
+        case AV_SAMPLE_FMT_U8: {
+            for (int i = 0; i < count; ++i)
+                data[i] = static_cast<uint8_t>(
+                    std::clamp((((data[i] - 128) * volume + 128) >> 8) + 128, 0, 255));
+            break;
+        }
+        default:
+            return;
+        }
     }
 }
 
@@ -238,6 +368,11 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
     if (kind == AVMEDIA_TYPE_AUDIO) {
         if (frame->sample_rate > 0)
             ist.NextPts = ist.Pts + av_rescale(frame->nb_samples, AV_TIME_BASE, frame->sample_rate);
+        if (Pending.audioVolume != 256) {
+            if (av_frame_make_writable(frame) < 0)
+                throw FFmpegException("Out of memory in do_audio_out");
+            ScaleVolume(frame);
+        }
     } else if (kind == AVMEDIA_TYPE_VIDEO) {
         AVRational rate = ist.Dec->framerate;
         if (rate.num <= 0 || rate.den <= 0)
@@ -246,34 +381,71 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
             ist.NextPts = ist.Pts + av_rescale_q(2 + frame->repeat_pict, av_inv_q(rate),
                                                  AVRational{1, 2 * AV_TIME_BASE});
         ist.Quality = frame->quality;
+        frame = hooks_.PreProcess(frame, ist.Pts, Pending.deinterlace, hookCallback_);
+    }
+    // Reading at the input's own pace: wait until the wall clock has caught up with the picture.
+    if (Pending.readRealTime) {
+        const int64_t aheadUs = ist.Pts - (NowUs() - ist.StartUs);
+        if (aheadUs > 1000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(aheadUs / 1000));
     }
     if (Pending.startTimeUs != 0 && ist.Pts < Pending.startTimeUs)
         return;
-    const int self = ist.FileIndex >= 0
-                         ? inputFiles_[static_cast<size_t>(ist.FileIndex)].IstIndex + ist.Index
-                         : -1;
+    const int self = inputFiles_[static_cast<size_t>(ist.FileIndex)].IstIndex + ist.Index;
     for (TOutputStream* ost : outputStreams_) {
         if (ost->SourceIndex != self || !ost->EncodingNeeded)
             continue;
         if (kind == AVMEDIA_TYPE_AUDIO)
             DoAudioOut(*ost, ist, frame);
         else if (kind == AVMEDIA_TYPE_VIDEO)
-            DoVideoOut(*ost, ist, frame);
+            OutputDecodedVideo(ist, *ost, frame);
+        else
+            throw FFmpegException("invalid codec_type");
     }
+}
+
+// A picture for one video output: straight to the video path, or through the stream's `vf`
+// graph, whose every picture then goes to the video path at the graph's time.
+void TCustomFFmpeg::OutputDecodedVideo(TInputStream& ist, TOutputStream& ost, AVFrame* frame) {
+    if (!ost.Filter) {
+        if (frame != nullptr)
+            DoVideoOut(ost, ist, frame);
+        return;
+    }
+    int ret = ost.Filter->Push(frame);
+    if (ret < 0 && ret != AVERROR_EOF)
+        throw FFmpegException(LibraryErrorText("Error while filtering", ret));
+    TVideoOutState& v = ost.Video;
+    if (!v.FilterFrame)
+        v.FilterFrame = avp::MakeFrame();
+    while ((ret = ost.Filter->Pull(v.FilterFrame.get())) >= 0) {
+        if (v.FilterFrame->pts != AV_NOPTS_VALUE)
+            ist.Pts =
+                av_rescale_q(v.FilterFrame->pts, ost.Filter->OutputTimeBase(), AV_TIME_BASE_Q);
+        DoVideoOut(ost, ist, v.FilterFrame.get());
+        av_frame_unref(v.FilterFrame.get());
+    }
+    if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+        throw FFmpegException(LibraryErrorText("Error while filtering", ret));
 }
 
 void TCustomFFmpeg::DrainAll() {
     for (auto& ist : inputStreams_) {
-        if (!ist->Dec || !ist->DecodingNeeded)
+        if (!ist->DecodingNeeded)
             continue;
         if (!ProcessInputPacket(*ist, nullptr) && Pending.jobLogLevel >= 0)
             LogComponent(this, llVerbose,
                          StrFormat("Error while decoding stream #%d.%d (%s)", ist->FileIndex,
                                    ist->Index, KindName(ist->Stream->codecpar->codec_type)));
     }
-    for (TOutputStream* ost : outputStreams_)
+    for (TOutputStream* ost : outputStreams_) {
+        if (ost->EncodingNeeded && ost->Kind == AVMEDIA_TYPE_VIDEO && ost->Filter)
+            OutputDecodedVideo(*inputStreams_[static_cast<size_t>(ost->SourceIndex)], *ost,
+                               nullptr);
         if (ost->EncodingNeeded && ost->Enc)
             FlushEncoder(*ost);
+        FlushBitstreamFilters(*ost);
+    }
 }
 
 void TCustomFFmpeg::FlushEncoder(TOutputStream& ost) {
@@ -288,30 +460,42 @@ void TCustomFFmpeg::FlushEncoder(TOutputStream& ost) {
 }
 
 // Sends one frame (null: the end) to the encoder and writes every packet that comes out.
-void TCustomFFmpeg::EncodeAndWrite(TOutputStream& ost, AVFrame* frame) {
+int64_t TCustomFFmpeg::EncodeAndWrite(TOutputStream& ost, AVFrame* frame) {
     AVCodecContext* enc = ost.Enc.get();
-    const char* failure =
-        ost.Kind == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed" : "Video encoding failed";
+    IExternalEncoder* external = ost.External.get();
+    const bool video = ost.Kind == AVMEDIA_TYPE_VIDEO;
+    const char* failure = video ? "Video encoding failed" : "Audio encoding failed";
     if (!encPacket_)
         encPacket_ = avp::MakePacket();
     AVPacket* pkt = encPacket_.get();
+    int64_t bytes = 0;
     for (;;) {
-        const int sent = avcodec_send_frame(enc, frame);
+        const int sent = external ? external->SendFrame(frame) : avcodec_send_frame(enc, frame);
         if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
-            throw FFmpegException(failure);
+            throw FFmpegException(LibraryErrorText(failure, sent));
         for (;;) {
-            const int ret = avcodec_receive_packet(enc, pkt);
+            const int ret =
+                external ? external->ReceivePacket(pkt) : avcodec_receive_packet(enc, pkt);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 break;
             if (ret < 0)
-                throw FFmpegException(failure);
-            if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+                throw FFmpegException(LibraryErrorText(failure, ret));
+            bytes += pkt->size;
+            if (video) {
                 videoSize_ += pkt->size;
+                TVideoOutState& v = ost.Video;
                 size_t statsSize = 0;
+                // quality (32 bits), picture type (8), error count (8), 2 reserved, errors (64)
                 if (const uint8_t* stats =
                         av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &statsSize);
-                    stats && statsSize >= 4)
+                    stats && statsSize >= 6) {
                     ost.LastQuality = static_cast<int>(AV_RL32(stats));
+                    v.LastPictType = stats[4];
+                    const int errors = std::min<int>(stats[5], 3);
+                    v.HasError = errors > 0 && statsSize >= 8 + 8 * static_cast<size_t>(errors);
+                    for (int i = 0; v.HasError && i < errors; ++i)
+                        v.LastError[i] = AV_RL64(stats + 8 + 8 * i);
+                }
                 if (pkt->duration == 0)
                     pkt->duration = 1; // one frame in the encoder's 1/rate time base
                 if (ost.PassLog && enc->stats_out)
@@ -323,7 +507,7 @@ void TCustomFFmpeg::EncodeAndWrite(TOutputStream& ost, AVFrame* frame) {
             WritePacket(ost, pkt);
         }
         if (sent != AVERROR(EAGAIN))
-            return;
+            return bytes;
     }
 }
 
@@ -371,6 +555,32 @@ void TCustomFFmpeg::WritePacket(TOutputStream& ost, AVPacket* pkt) {
         LogComponent(this, llError, LibraryErrorText(msg, ret));
     };
     filter(0, pkt);
+}
+
+// At the end: what the stream's bitstream filters still hold.
+void TCustomFFmpeg::FlushBitstreamFilters(TOutputStream& ost) {
+    if (ost.Bsfs.empty())
+        return;
+    AVFormatContext* oc = outputFiles_[static_cast<size_t>(ost.FileIndex)].Ctx.get();
+    avp::PacketPtr out = avp::MakePacket();
+    if (!out)
+        throw FFmpegException("av_packet_alloc failed");
+    // Each filter is told the end after the one before it has given out everything.
+    for (size_t i = 0; i < ost.Bsfs.size(); ++i) {
+        if (av_bsf_send_packet(ost.Bsfs[i].get(), nullptr) < 0)
+            continue;
+        while (av_bsf_receive_packet(ost.Bsfs[i].get(), out.get()) >= 0) {
+            if (i + 1 < ost.Bsfs.size()) {
+                if (av_bsf_send_packet(ost.Bsfs[i + 1].get(), out.get()) < 0)
+                    av_packet_unref(out.get());
+                continue;
+            }
+            out->stream_index = ost.Stream->index;
+            const int ret = av_interleaved_write_frame(oc, out.get());
+            if (ret < 0)
+                throw FFmpegException(LibraryErrorText("av_interleaved_write_frame()", ret));
+        }
+    }
 }
 
 void TCustomFFmpeg::WriteTrailers() {

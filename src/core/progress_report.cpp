@@ -6,8 +6,56 @@
 #include "job_util.h"
 #include "str_format.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// Quantisers of the status lines of every job since the program started.
+std::atomic<int> gQpHistogram[52];
+
+// Counts the quantiser and gives the histogram: one hexadecimal digit per quantiser 0-31, the
+// base-2 logarithm of its count + 1.
+std::string QuantiserHistogram(int qp) {
+    if (qp >= 0 && qp < 52)
+        gQpHistogram[qp].fetch_add(1, std::memory_order_relaxed);
+    std::string digits;
+    for (int j = 0; j < 32; ++j)
+        digits += StrFormat(
+            "%X", static_cast<int>(std::lrint(std::log2(gQpHistogram[j].load() + 1))) & 15);
+    return digits;
+}
+
+double Psnr(double error) {
+    return -10.0 * std::log10(error);
+}
+
+} // namespace
+
+// "PSNR=" with Y, U, V and all three: of the last picture, or in the last report of everything
+// the encoder made.
+std::string TCustomFFmpeg::PsnrText(const TOutputStream& ost, int frameNumber, bool last) const {
+    const AVCodecContext* enc = ost.Enc.get();
+    const TVideoOutState& v = ost.Video;
+    if (!last && !v.HasError)
+        return "";
+    std::string text = "PSNR=";
+    double errorSum = 0, scaleSum = 0;
+    for (int j = 0; j < 3; ++j) {
+        const double error = static_cast<double>(last ? enc->error[j] : v.LastError[j]);
+        double scale = static_cast<double>(enc->width) * enc->height * 255.0 * 255.0;
+        if (last)
+            scale *= frameNumber;
+        if (j)
+            scale /= 4;
+        errorSum += error;
+        scaleSum += scale;
+        text += StrFormat("%c:%2.2f ", "YUV"[j], Psnr(error / scale));
+    }
+    text += StrFormat("*:%2.2f ", Psnr(errorSum / scaleSum));
+    return text;
+}
 
 void TCustomFFmpeg::ProgressReport(int fileIndex, bool last) {
     int64_t totalSize = 0;
@@ -40,6 +88,10 @@ void TCustomFFmpeg::ProgressReport(int fileIndex, bool last) {
         line += StrFormat("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, q);
         if (last)
             line += "L";
+        if (Pending.quantiserHistogram && ost->EncodingNeeded)
+            line += QuantiserHistogram(static_cast<int>(std::lrintf(q)));
+        if (ost->EncodingNeeded && ost->Enc && (ost->Enc->flags & AV_CODEC_FLAG_PSNR))
+            line += PsnrText(*ost, frameNumber, last);
         values.FrameNumber = frameNumber;
         values.FPS = fps;
         values.Quality = q;

@@ -9,12 +9,14 @@ namespace {
 constexpr size_t kSubtitleBufferSize = 1024 * 1024;
 } // namespace
 
-void TCustomFFmpeg::DecodeSubtitle(TInputStream& ist, AVPacket* pkt) {
+int TCustomFFmpeg::DecodeSubtitle(TInputStream& ist, AVPacket* pkt) {
     AVSubtitle sub{};
     int got = 0;
     const int ret = avcodec_decode_subtitle2(ist.Dec.get(), &sub, &got, pkt);
-    if (ret < 0 || !got)
-        return;
+    if (ret < 0)
+        return ret;
+    if (!got)
+        return 0;
     int64_t pts = AV_NOPTS_VALUE;
     if (sub.pts != AV_NOPTS_VALUE)
         pts = sub.pts;
@@ -24,14 +26,30 @@ void TCustomFFmpeg::DecodeSubtitle(TInputStream& ist, AVPacket* pkt) {
         ist.Pts = pts;
     const int self = inputFiles_[static_cast<size_t>(ist.FileIndex)].IstIndex + ist.Index;
     try {
-        for (TOutputStream* ost : outputStreams_)
-            if (ost->SourceIndex == self && ost->EncodingNeeded)
-                DoSubtitleOut(*ost, ist, sub, pts);
+        if (Pending.startTimeUs == 0 || ist.Pts >= Pending.startTimeUs)
+            for (TOutputStream* ost : outputStreams_)
+                if (ost->SourceIndex == self && ost->EncodingNeeded)
+                    DoSubtitleOut(*ost, ist, sub, pts);
     } catch (...) {
         avsubtitle_free(&sub);
         throw;
     }
     avsubtitle_free(&sub);
+    return 1;
+}
+
+// Decoders that hold subtitles back give them out for empty packets at the end.
+void TCustomFFmpeg::DrainSubtitles(TInputStream& ist) {
+    if (!ist.Dec || ist.DecoderFlushed)
+        return;
+    ist.DecoderFlushed = true;
+    if (!(ist.Dec->codec->capabilities & AV_CODEC_CAP_DELAY))
+        return;
+    avp::PacketPtr empty = avp::MakePacket();
+    if (!empty)
+        return;
+    while (DecodeSubtitle(ist, empty.get()) > 0) {
+    }
 }
 
 void TCustomFFmpeg::DoSubtitleOut(TOutputStream& ost, TInputStream& /*ist*/, const AVSubtitle& sub,
@@ -67,8 +85,10 @@ void TCustomFFmpeg::DoSubtitleOut(TOutputStream& ost, TInputStream& /*ist*/, con
         pkt->pts = av_rescale_q(copy.pts, AV_TIME_BASE_Q, tb);
         pkt->duration = av_rescale_q(copy.end_display_time, AVRational{1, 1000}, tb);
         if (dvb)
-            pkt->pts += av_rescale_q(90 * (i == 0 ? sub.start_display_time : sub.end_display_time),
-                                     AVRational{1, 90000}, tb);
+            // The first shows at the subtitle's time, the second clears at its end.
+            pkt->pts += av_rescale_q(
+                90 * static_cast<int64_t>(i == 0 ? copy.start_display_time : copy.end_display_time),
+                AVRational{1, 90000}, tb);
         pkt->dts = pkt->pts;
         otherSize_ += size;
         ost.FrameNumber++;

@@ -1,5 +1,6 @@
 // The video path: how many times a decoded picture is written (frame-rate sync), the picture
-// brought to the encoder's size and pixel format, and encoding.
+// brought to the encoder's size and pixel format, encoding, the preview of encoded pictures and
+// the video statistics file.
 
 #include "custom_ffmpeg.h"
 #include "ff_logger.h"
@@ -12,6 +13,17 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A band scaled to a new picture dimension, kept even so that chroma rows stay aligned.
+int ScaleBand(int band, int newSize, int configuredSize) {
+    if (configuredSize <= 0)
+        return band;
+    return static_cast<int>(static_cast<int64_t>(band) * newSize / configuredSize) & ~1;
+}
+
+} // namespace
 
 void TCustomFFmpeg::DoVideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame) {
     AVCodecContext* enc = ost.Enc.get();
@@ -50,34 +62,100 @@ void TCustomFFmpeg::DoVideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* f
     if (n <= 0)
         return;
 
-    AVFrame* picture = ScaledPicture(ost, ist, frame);
+    // A picture from the `vf` graph already is what the encoder wants.
+    AVFrame* picture = ost.Filter ? frame : ScaledPicture(ost, ist, frame);
+    if (picture == nullptr)
+        return;
+    picture->interlaced_frame = frame->interlaced_frame;
+    if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
+        picture->top_field_first =
+            Pending.topFieldFirst != -1 ? Pending.topFieldFirst : frame->top_field_first;
+    // The quantiser: the source picture's with sameq, else the stream's fixed one (if any).
+    picture->quality = Pending.sameQuality                   ? ist.Quality
+                       : (enc->flags & AV_CODEC_FLAG_QSCALE) ? enc->global_quality
+                                                             : 0;
     // The decoder's picture type would force the encoder's hand; let it choose.
     if (Pending.meThreshold == 0)
         picture->pict_type = AV_PICTURE_TYPE_NONE;
-    if (Pending.sameQuality)
-        picture->quality = ist.Quality;
-    for (int64_t i = 0; i < n && !stopRequested_; ++i) {
-        picture->pts = ost.SyncOpts;
-        EncodeAndWrite(ost, picture);
-        ost.SyncOpts++;
-        ost.FrameNumber++;
-    }
+    int64_t bytes = 0;
+    for (int64_t i = 0; i < n && !stopRequested_; ++i)
+        bytes = EncodeVideoCopy(ost, ist, picture);
+    if (bytes > 0 && !Pending.vstatsFileName.empty())
+        WriteVideoStats(ost, bytes);
 }
 
-// The picture in the encoder's size and format: the decoded one itself when it already is, else
-// cropped and scaled into the stream's own picture. A change of the input's size or format on the
-// way makes a new scaler, so that the output keeps its size.
+// One copy of the picture at the stream's next frame time; the bytes written.
+int64_t TCustomFFmpeg::EncodeVideoCopy(TOutputStream& ost, TInputStream& /*ist*/,
+                                       AVFrame* picture) {
+    picture->pts = ost.SyncOpts;
+    const int64_t bytes = EncodeAndWrite(ost, picture);
+    if (bytes > 0)
+        PreviewEncoded(ost, picture);
+    ost.SyncOpts++;
+    ost.FrameNumber++;
+    return bytes;
+}
+
+void TCustomFFmpeg::WriteVideoStats(TOutputStream& ost, int64_t frameBytes) {
+    const std::string& name = Pending.vstatsFileName;
+    if (!vstatsFile_) {
+        vstatsFile_.reset(std::fopen(name.c_str(), "w"));
+        if (!vstatsFile_)
+            throw FFmpegException("fopen fail: " + name);
+    }
+    FILE* f = vstatsFile_.get();
+    const AVCodecContext* enc = ost.Enc.get();
+    const TVideoOutState& v = ost.Video;
+    std::fprintf(f, "frame= %5d q= %2.1f ", ost.FrameNumber,
+                 static_cast<double>(ost.LastQuality) / FF_QP2LAMBDA);
+    if (enc->flags & AV_CODEC_FLAG_PSNR)
+        std::fprintf(f, "PSNR= %6.2f ",
+                     -10.0 * std::log10(static_cast<double>(v.LastError[0]) /
+                                        (enc->width * enc->height * 255.0 * 255.0)));
+    std::fprintf(f, "f_size= %6d ", static_cast<int>(frameBytes));
+    const double timeBase = av_q2d(enc->time_base);
+    const double seconds = std::max(static_cast<double>(ost.SyncOpts) * timeBase, 0.01);
+    const double bitrate = static_cast<double>(frameBytes) * 8 / timeBase / 1000;
+    const double average = static_cast<double>(videoSize_) * 8 / seconds / 1000;
+    std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+                 static_cast<double>(videoSize_) / 1024, seconds, bitrate, average);
+    std::fprintf(f, "type= %c\n",
+                 av_get_picture_type_char(static_cast<AVPictureType>(v.LastPictType)));
+}
+
+// The picture in the encoder's size and format: the decoded one itself when it already is, a
+// view into it when only cropped, else cropped and scaled into the stream's own picture. A
+// change of the input's size or format on the way makes a new scaler (with the crop bands scaled
+// to the new size), so that the output keeps its size.
 AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVFrame* frame) {
     AVCodecContext* enc = ost.Enc.get();
     TVideoOutState& v = ost.Video;
     const auto format = static_cast<AVPixelFormat>(frame->format);
-    const int inWidth = frame->width - v.LeftBand - v.RightBand;
-    const int inHeight = frame->height - v.TopBand - v.BottomBand;
+    if (v.ConfiguredWidth == 0) {
+        v.ConfiguredWidth = v.ScalerInFormat != AV_PIX_FMT_NONE
+                                ? v.ScalerInWidth + v.LeftBand + v.RightBand
+                                : frame->width;
+        v.ConfiguredHeight = v.ScalerInFormat != AV_PIX_FMT_NONE
+                                 ? v.ScalerInHeight + v.TopBand + v.BottomBand
+                                 : frame->height;
+        v.ConfiguredTop = v.TopBand;
+        v.ConfiguredBottom = v.BottomBand;
+        v.ConfiguredLeft = v.LeftBand;
+        v.ConfiguredRight = v.RightBand;
+    }
+    int inWidth = frame->width - v.LeftBand - v.RightBand;
+    int inHeight = frame->height - v.TopBand - v.BottomBand;
     if (inWidth != v.ScalerInWidth || inHeight != v.ScalerInHeight || format != v.ScalerInFormat) {
         if (v.ScalerInFormat != AV_PIX_FMT_NONE)
             LogComponentFmt(this, llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s",
                             ist.FileIndex, ist.Index, frame->width, frame->height,
                             av_get_pix_fmt_name(format));
+        v.TopBand = ScaleBand(v.ConfiguredTop, frame->height, v.ConfiguredHeight);
+        v.BottomBand = ScaleBand(v.ConfiguredBottom, frame->height, v.ConfiguredHeight);
+        v.LeftBand = ScaleBand(v.ConfiguredLeft, frame->width, v.ConfiguredWidth);
+        v.RightBand = ScaleBand(v.ConfiguredRight, frame->width, v.ConfiguredWidth);
+        inWidth = frame->width - v.LeftBand - v.RightBand;
+        inHeight = frame->height - v.TopBand - v.BottomBand;
         v.ScalerInWidth = inWidth;
         v.ScalerInHeight = inHeight;
         v.ScalerInFormat = format;
@@ -93,19 +171,29 @@ AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVF
     if (!v.Resize && !v.Crop)
         return frame;
     if (!v.Resize) {
-        // Cropping alone: a view into the decoded picture.
-        frame->crop_top = static_cast<size_t>(v.TopBand);
-        frame->crop_bottom = static_cast<size_t>(v.BottomBand);
-        frame->crop_left = static_cast<size_t>(v.LeftBand);
-        frame->crop_right = static_cast<size_t>(v.RightBand);
-        if (av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED) < 0) {
+        // Cropping alone: a view into the decoded picture (its buffers are shared, not copied).
+        if (!v.CropView)
+            v.CropView = avp::MakeFrame();
+        AVFrame* view = v.CropView.get();
+        av_frame_unref(view);
+        int ret = view ? av_frame_ref(view, frame) : AVERROR(ENOMEM);
+        if (ret >= 0) {
+            view->crop_top = static_cast<size_t>(v.TopBand);
+            view->crop_bottom = static_cast<size_t>(v.BottomBand);
+            view->crop_left = static_cast<size_t>(v.LeftBand);
+            view->crop_right = static_cast<size_t>(v.RightBand);
+            ret = av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED);
+        }
+        if (ret < 0) {
             if (Pending.exitOnError)
                 throw FFmpegException("error cropping picture");
             LogComponent(this, llError, "error cropping picture");
+            return nullptr;
         }
-        return frame;
+        return view;
     }
-    if (!v.TmpPicture) {
+    // The encoder may still hold the last picture: then it keeps it and we take a new one.
+    if (!v.TmpPicture || !av_frame_is_writable(v.TmpPicture.get())) {
         v.TmpPicture = avp::MakeFrame();
         if (!v.TmpPicture)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
@@ -114,8 +202,6 @@ AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVF
         v.TmpPicture->height = enc->height;
         if (av_frame_get_buffer(v.TmpPicture.get(), 0) < 0)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-    } else if (av_frame_make_writable(v.TmpPicture.get()) < 0) {
-        throw FFmpegException("Cannot allocate temp picture, check pix fmt");
     }
     // The crop bands as offsets into the source planes.
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
