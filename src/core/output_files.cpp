@@ -107,6 +107,19 @@ TEncoderChoice DefaultEncoder(const AVFormatContext* oc, AVMediaType kind) {
     return choice;
 }
 
+// Image sequences write one file per picture: the name must say where the number goes. Today's
+// image muxer states this only through its "update" option (one file rewritten), not its flags.
+bool NeedsFrameNumber(const AVOutputFormat* fmt, const TOptionState& pending) {
+    if (fmt->flags & AVFMT_NEEDNUMBER)
+        return true;
+    if (std::strcmp(fmt->name, "image2") != 0)
+        return false;
+    for (const auto& [name, value] : pending.generic.PrivateOptions())
+        if (name == "update" && value != "0")
+            return false;
+    return true;
+}
+
 } // namespace
 
 int TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
@@ -216,7 +229,7 @@ int TCustomFFmpeg::OpenOutputFileInternal(const std::string& fileName) {
     Pending.metadata.clear();
 
     // 11. A numbered file name where the format needs one.
-    if ((fmt->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(libraryName.c_str())) {
+    if (NeedsFrameNumber(fmt, Pending) && !av_filename_number_test(libraryName.c_str())) {
         lastError_ = fileName + ": Number syntax expected in filename";
         return -1;
     }

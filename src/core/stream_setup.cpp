@@ -343,6 +343,12 @@ void TCustomFFmpeg::SetupStreamCopy(TOutputStream& ost, TInputStream& ist) {
 }
 
 const char* TCustomFFmpeg::VideoCopyRefusal() const {
+    if (OnCustomHook)
+        return "-vcodec copy and CustomHook are incompatible (frames are not decoded)";
+    if (FrameHookModulesInUse())
+        return "-vcodec copy and -vhook are incompatible (frames are not decoded)";
+    if (HookFlags() & (kHookFlagPreviewWindow | kHookFlagPreviewBitmap))
+        return "-vcodec copy and PostHooks are incompatible (frames are not decoded)";
     return nullptr;
 }
 
