@@ -209,8 +209,9 @@ TEST_P(RunErrors, EndTheRunWithTheirMessage) {
         }
         Opt(name, value);
     }
-    if (!opened)
+    if (!opened) {
         ASSERT_EQ(job_.OpenOutputFile(output), 1) << job_.LastError();
+    }
     EXPECT_EQ(Run(), c.message);
     EXPECT_TRUE(LogLines::Get().Has(c.message));
     EXPECT_TRUE(LogLines::Get().Has("Stream mapping:"));
