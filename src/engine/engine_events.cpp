@@ -1,5 +1,6 @@
 // The jobs' callbacks turned into the component's events.
 
+#include "bgr_bitmap.h"
 #include "engine_pin.h"
 #include "ff_engine.h"
 #include "ff_logger.h"
@@ -179,6 +180,10 @@ void TCustomFFEngine::TaskCustomHook(TCustomFFmpeg* job, TBitmap* bitmap, int fr
     // Always in the job's thread: the picture waits for the handler, and parallel jobs' handlers
     // are serialised by the hook lock.
     try {
+        // The canvas is locked while the handler may draw on it.
+        std::unique_lock<TBitmap> canvas;
+        if (bitmap)
+            canvas = std::unique_lock<TBitmap>(*bitmap);
         OnCustomHook(this, &hookInfo_);
     } catch (const std::exception& e) {
         LogComponentFmt(this, llError, "Error occurs OnCustomHook: %s", e.what());

@@ -14,8 +14,8 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-// A decoded picture as a 24-bit bitmap. The frame-to-bitmap converter that makes it lives below
-// the engine; the engine only passes it on to the hook and preview handlers.
+// A picture as a 24-bit bitmap (bgr_bitmap.h of the core): the engine only passes it on to the
+// hook and preview handlers, which include that header to draw on it.
 class TBitmap;
 
 class TCustomFFEngine;

@@ -184,6 +184,10 @@ int TCustomFFEngine::AddTask(const std::string& fileName, const TInputOptions* o
             TaskProgress(j, values);
         };
         job->OnTerminate = [this](TCustomFFmpeg* j) { TaskTerminate(j); };
+        job->OnPreviewBitmap = [this](TCustomFFmpeg* j, TBitmap* bitmap, int64_t timeUs,
+                                      int frameNumber) {
+            TaskPreviewBitmap(j, bitmap, frameNumber, timeUs);
+        };
     } catch (const std::exception& e) {
         std::lock_guard lk(stateMutex_);
         lastError_ = e.what();
@@ -231,7 +235,11 @@ bool TCustomFFEngine::SetOutputFile(int taskIndex, const std::string& fileName,
             };
             steps.applyRecordFields = [&] { ApplyOutputFields(*job, copy); };
             steps.openOutput = [&] {
-                // (VideoHook: the job has no custom-hook callback to take over yet.)
+                if (copy.VideoHook)
+                    job->OnCustomHook = [this](TCustomFFmpeg* j, TBitmap* bitmap, bool& stopHook,
+                                               bool& update, int64_t timeUs, int frameNumber) {
+                        TaskCustomHook(j, bitmap, frameNumber, timeUs, update, stopHook);
+                    };
                 return OpenOutputWithHints(*job, fileName);
             };
             opened = ApplyOutputOptionText(job->Pending, *job, copy.ExtOptions, defaults, steps);
@@ -267,6 +275,8 @@ void TCustomFFEngine::RemoveTask(int taskIndex) {
         // Never started: its notice must not reach the component when it is freed.
         doomed->OnTerminate = nullptr;
         doomed->OnProgress = nullptr;
+        doomed->OnPreviewBitmap = nullptr;
+        doomed->OnCustomHook = nullptr;
     }
 }
 
@@ -282,6 +292,8 @@ void TCustomFFEngine::ClearTasks() {
             if (!working_) {
                 job->OnTerminate = nullptr;
                 job->OnProgress = nullptr;
+                job->OnPreviewBitmap = nullptr;
+                job->OnCustomHook = nullptr;
             }
             retired_.push_back(std::move(job));
         }

@@ -29,10 +29,6 @@ public:
     const TOutputOptions* OutputOptions(int index) const;
     void SetOutputOptions(int index, const TOutputOptions* options);
 
-    // Preview flags as the component gives them: bit 0 preview window, bit 1 preview bitmap.
-    void SetHookFlags(int flags) { hookFlags_.store(flags); }
-    int HookFlags() const { return hookFlags_.load(); }
-
     // Video streams this task will encode, recorded as its outputs are opened; the engine shares
     // the cores out by them when the task starts.
     std::vector<TVideoStreamHint> VideoHints;
@@ -45,5 +41,4 @@ private:
     std::vector<std::unique_ptr<TAVProbe>> probes_;
     std::vector<std::optional<TInputOptions>> inputOptions_;
     std::vector<std::optional<TOutputOptions>> outputOptions_;
-    std::atomic<int> hookFlags_{0};
 };
