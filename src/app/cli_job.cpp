@@ -1,10 +1,9 @@
-// kaleondat-cli job INPUT OUTPUT: one transcoding job in a worker thread, its progress and its end
-// on standard output, every log line on standard error.
+// kaleondat-cli job INPUT OUTPUT: one task of the engine component in a worker thread, its
+// progress and its end on standard output, every log line on standard error.
 
 #include "cli_verbs.h"
 
-#include "custom_ffmpeg.h"
-#include "ff_loader.h"
+#include "ff_engine.h"
 #include "ff_logger.h"
 #include "main_thread_dispatcher.h"
 #include "queue_dispatcher.h"
@@ -12,7 +11,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -91,67 +89,60 @@ int RunJobVerb(int argc, char** argv) {
                        const std::string& message) {
         std::fprintf(stderr, "#%u.%d: %s\n", threadId, static_cast<int>(level), message.c_str());
     };
-    if (!FFLoader().LoadLibs(kEngineLibraries)) {
-        std::fprintf(stderr, "%s\n", FFLoader().LastErrMsg().c_str());
-        return 2;
-    }
 
     int exitCode = 1;
     {
-        TCustomFFmpeg job(20);
-        job.Reset();
-        try {
-            if (!job.OpenInputFile(input)) {
-                std::fprintf(stderr, "%s\n", job.LastError().c_str());
-                return 2;
-            }
-            if (job.OpenOutputFile(output) < 0) {
-                std::fprintf(stderr, "%s\n", job.LastError().c_str());
-                return 2;
-            }
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
+        TFFEngine engine;
+        if (!engine.LoadLibraries("")) {
+            std::fprintf(stderr, "%s\n", engine.LastError().c_str());
+            return 2;
+        }
+        const int task = engine.AddTask(input);
+        if (task < 0 || !engine.SetOutputFile(task, output)) {
+            std::fprintf(stderr, "%s\n", engine.LastError().c_str());
             return 2;
         }
 
-        // Both events are printed on the main thread: the worker hands them over and waits.
-        job.OnProgress = [](TCustomFFmpeg*, const TJobProgress& p) {
-            RunInMainThread([p] {
-                const long long percent =
-                    p.TotalDuration > 0 ? p.CurrentDuration * 100 / p.TotalDuration : -1;
-                std::printf("progress task=0 current_us=%lld total_us=%lld percent=%lld\n",
-                            static_cast<long long>(p.CurrentDuration),
-                            static_cast<long long>(p.TotalDuration), percent);
-                std::fflush(stdout);
-            });
+        // Progress comes on the main thread (the worker hands it over and waits); termination
+        // notices come on a thread of their own and are handed over the same way.
+        engine.OnProgress = [](TCustomFFEngine*, PProgressInfo p) {
+            const long long percent =
+                p->TotalDuration > 0 ? p->CurrentDuration * 100 / p->TotalDuration : -1;
+            std::printf("progress task=%d current_us=%lld total_us=%lld percent=%lld\n",
+                        p->TaskIndex, static_cast<long long>(p->CurrentDuration),
+                        static_cast<long long>(p->TotalDuration), percent);
+            std::fflush(stdout);
         };
-        std::atomic<bool> terminated{false};
-        job.OnTerminate = [&terminated](TCustomFFmpeg* j) {
-            const bool finished = j->Finished();
-            const bool exception = j->ExceptionRaised();
-            const std::string message = OneLine(j->ExceptionMessage());
-            RunInMainThread([=] {
-                std::printf("terminate task=0 finished=%d exception=%d message=%s\n",
-                            finished ? 1 : 0, exception ? 1 : 0, message.c_str());
-                std::fflush(stdout);
-            });
-            terminated = true;
-            if (IMainThreadDispatcher* d = MainThreadDispatcher())
-                d->Wake();
+        std::atomic<bool> allDone{false};
+        std::atomic<bool> finished{false};
+        engine.OnTerminate = [&](TCustomFFEngine*, TTerminateInfo info) {
+            if (info.TaskIndex >= 0) {
+                finished = info.Finished;
+                const std::string message = OneLine(info.ExceptionMsg);
+                RunInMainThread([&info, &message] {
+                    std::printf("terminate task=%d finished=%d exception=%d message=%s\n",
+                                info.TaskIndex, info.Finished ? 1 : 0, info.Exception ? 1 : 0,
+                                message.c_str());
+                    std::fflush(stdout);
+                });
+            } else {
+                allDone = true;
+            }
+            dispatcher.Wake();
         };
 
-        if (TConvertThread* worker = job.Start(true, tpNormal))
-            worker->Resume();
+        engine.StartTask(1);
         bool stopAsked = false;
-        while (!terminated) {
+        while (!allDone) {
             dispatcher.WaitAndProcess(std::chrono::milliseconds(1000));
             if (signals.Signalled() && !stopAsked) {
                 stopAsked = true;
-                job.Stop(true);
+                engine.Stop(true);
             }
         }
-        exitCode = job.Finished() ? 0 : 1;
-        // The job's destruction waits for the worker, still delivering what it hands over.
+        exitCode = finished ? 0 : 1;
+        engine.ClearTasks();
+        // Destroying the component waits for the worker, still delivering what it hands over.
     }
     dispatcher.ProcessPending();
     return exitCode;
