@@ -27,6 +27,13 @@ int ToInt(const std::string& text, int fallback) {
     return static_cast<int>(value);
 }
 
+// A size item may carry a note after the height ("320*240 (PSP所有固件版本适用)"); the engine
+// gets the size alone.
+std::string FrameSizeOnly(const std::string& item) {
+    const size_t space = item.find(' ');
+    return space == std::string::npos ? item : item.substr(0, space);
+}
+
 std::string ReplaceExt(const std::string& path) {
     const std::string ext = ExtractFileExt(path);
     return path.substr(0, path.size() - ext.size());
@@ -126,7 +133,7 @@ void ApplyPendingSettings(const TPendingOutputSettings& p, TOutputOptions& o) {
         o.AudioCodec = p.PendingAudioCodec;
     o.DisableVideo = p.PendingAudioOnly;
     if (!p.PendingFrameSize.empty())
-        o.FrameSize = p.PendingFrameSize;
+        o.FrameSize = FrameSizeOnly(p.PendingFrameSize);
     if (!p.PendingFrameRate.empty())
         o.FrameRate = p.PendingFrameRate;
     if (!p.PendingAspect.empty())
