@@ -292,6 +292,32 @@ TEST_F(PauseTest, StopDuringPauseEndsWithPlayableOutputs) {
     }
 }
 
+TEST_F(RunTest, DestroyingTheComponentEndsAndAwaitsEveryWorker) {
+    std::atomic<int> terminations{0};
+    bool progressed = false;
+    {
+        TFFEngine engine;
+        engine.SetProgressInterval(100);
+        engine.OnTerminate = [&](TCustomFFEngine*, TTerminateInfo) { ++terminations; };
+        engine.OnProgress = [&](TCustomFFEngine*, PProgressInfo) { progressed = true; };
+        for (int i = 0; i < 3; ++i)
+            AddAviTask(engine, "d" + std::to_string(i) + ".avi", LongDat());
+        engine.StartTask(2);
+        ASSERT_TRUE(PumpUntil([&] { return progressed; }));
+    }
+    // The handlers belong to an owner that is going away: none is called from the destructor.
+    EXPECT_EQ(terminations.load(), 0);
+    // Both workers had left their runs: the files they wrote are complete and playable; the task
+    // that never started left no file.
+    for (int i = 0; i < 2; ++i) {
+        const fixtures::DecodedStream decoded =
+            fixtures::Decode(Out("d" + std::to_string(i) + ".avi"), "video");
+        EXPECT_TRUE(decoded.ok) << i << ": " << decoded.error;
+        EXPECT_GT(decoded.frames, 0) << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Out("d2.avi")));
+}
+
 class RefusedStartTest : public EngineTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RefusedStartTest, ATaskWithoutOutputEndsAtOnceWithItsMessage) {

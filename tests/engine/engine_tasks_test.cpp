@@ -135,4 +135,19 @@ TEST_F(TasksTest, EveryOperationButClearTasksIsRefusedUntilTheBatchIsCleared) {
     EXPECT_EQ(engine.AddTask(Dat()), 0) << engine.LastError();
 }
 
+TEST_F(TasksTest, PreviewSettingsReachEveryTaskAtOnce) {
+    TFFEngine engine;
+    AddAviTask(engine, "a.avi");
+    EXPECT_EQ(engine.Task(0)->HookFlags(), 0);
+    engine.SetPreview(true);
+    EXPECT_EQ(engine.Task(0)->HookFlags(), 1);
+    engine.SetPreviewBitmap(true);
+    EXPECT_EQ(engine.Task(0)->HookFlags(), 3);
+    AddAviTask(engine, "b.avi");
+    EXPECT_EQ(engine.Task(1)->HookFlags(), 3); // a new task starts with the component's flags
+    engine.SetPreview(false);
+    EXPECT_EQ(engine.Task(0)->HookFlags(), 2);
+    EXPECT_EQ(engine.Task(1)->HookFlags(), 2);
+}
+
 } // namespace
