@@ -66,6 +66,14 @@ void CheckBufferSizes(const AVCodecContext* enc, int samples, int inRate) {
         throw FFmpegException("Buffer sizes too large in do_audio_out");
 }
 
+// A layout that only says how many channels there are matches any layout of that many.
+bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
+    if (av_channel_layout_compare(&a, &b) == 0)
+        return true;
+    return a.nb_channels == b.nb_channels &&
+           (a.order == AV_CHANNEL_ORDER_UNSPEC || b.order == AV_CHANNEL_ORDER_UNSPEC);
+}
+
 } // namespace
 
 void TCustomFFmpeg::EnsureResampler(TOutputStream& ost, const AVFrame* frame) {
@@ -80,8 +88,7 @@ void TCustomFFmpeg::EnsureResampler(TOutputStream& ost, const AVFrame* frame) {
     av_channel_layout_uninit(&a.InLayout);
     if (av_channel_layout_copy(&a.InLayout, &frame->ch_layout) < 0)
         throw FFmpegException("Out of memory in do_audio_out");
-    const bool resample = a.InRate != enc->sample_rate ||
-                          av_channel_layout_compare(&a.InLayout, &enc->ch_layout) != 0 ||
+    const bool resample = a.InRate != enc->sample_rate || !SameLayout(a.InLayout, enc->ch_layout) ||
                           Pending.audioSyncMethod > 1; // stretching needs the resampler
     const bool needed = resample || a.InFormat != enc->sample_fmt;
     a.Resampler.reset();

@@ -315,4 +315,5 @@ private:
     std::unique_ptr<FILE, TFileCloser> vstatsFile_;
     avp::PacketPtr copyPacket_;
     int resamplersCreated_ = 0;
+    int64_t reportedTimeUs_ = 0; // the converted time of the last progress report
 };

@@ -78,6 +78,7 @@ void TCustomFFmpeg::PacketLoop() {
     const int64_t recordingEndUs = Pending.recordingTimeUs == std::numeric_limits<int64_t>::max()
                                        ? std::numeric_limits<int64_t>::max()
                                        : Pending.startTimeUs + Pending.recordingTimeUs;
+    reportedTimeUs_ = 0;
     hookCallback_ = nullptr;
     if (OnCustomHook)
         hookCallback_ = [this](TBitmap* bitmap, bool& stopHook, bool& update, int64_t timeUs,

@@ -6,6 +6,7 @@
 #include "job_util.h"
 #include "str_format.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -119,7 +120,9 @@ void TCustomFFmpeg::ProgressReport(int fileIndex, bool last) {
             dupOrDropSinceReport_ = false;
             values.TotalDuration = totalDuration_;
             // Before any output exists the converted time is 0, not the status line's 1e10 s.
-            values.CurrentDuration = anyTime ? currentUs : 0;
+            // A stream that starts late would pull the least time back: what was reported stays.
+            reportedTimeUs_ = std::max(reportedTimeUs_, anyTime ? currentUs : 0);
+            values.CurrentDuration = reportedTimeUs_;
             values.TotalSize = totalSize;
             values.BitRate = static_cast<float>(bitrate);
             OnProgress(this, values);

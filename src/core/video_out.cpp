@@ -56,7 +56,9 @@ void TCustomFFmpeg::DoVideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* f
                 LogComponentFmt(this, llVerbose, "*** %d dup!", static_cast<int>(n - 1));
         }
     } else {
-        ost.SyncOpts = std::llrint(syncIpts);
+        // Every picture is written, each at its own time; pictures closer than one output frame
+        // follow one another (an encoder refuses a time that does not rise).
+        ost.SyncOpts = std::max<int64_t>(std::llrint(syncIpts), ost.SyncOpts);
     }
     n = std::min<int64_t>(n, static_cast<int64_t>(Pending.maxVideoFrames) - ost.FrameNumber);
     if (n <= 0)
