@@ -28,6 +28,9 @@ TEST_F(SetupTest, StreamCopyTakesTheSourcesCodecParameters) {
     EXPECT_EQ(out.first("audio")->codec, "aac");
     EXPECT_EQ(out.first("audio")->sampleRate, 44100);
     EXPECT_EQ(out.first("audio")->channels, 2);
+    const std::string input = fixtures::Path(Fixture::Mp4H264Aac);
+    EXPECT_EQ(fixtures::CountDecoded(output, "video"), fixtures::CountDecoded(input, "video"));
+    EXPECT_NEAR(out.durationSec, fixtures::Summarize(input).durationSec, 0.1);
 }
 
 struct CopyRefusal {
@@ -271,6 +274,21 @@ TEST_F(SetupTest, AmrIsTheDefaultEncoderOfTheAmrFormat) {
     ASSERT_EQ(out.count("audio"), 1);
     EXPECT_EQ(out.first("audio")->codec, "amr_nb");
     EXPECT_NEAR(out.durationSec, 3.0, 0.1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetupTest, ASecondOutputWithAnEncoderWithoutFormatsHasNoPixelFormat) {
+    // The first video stream uses up the pending pixel format; an encoder that lists no formats
+    // has nothing to fall back on.
+    OpenIn(fixtures::Fixture::VcdPalDat);
+    ASSERT_EQ(job_.OpenOutputFile(Out("first.avi")), 1) << job_.LastError();
+    Opt("vcodec", "rawvideo");
+    Opt("an", "");
+    ASSERT_EQ(job_.OpenOutputFile(Out("second.avi")), 2) << job_.LastError();
+    EXPECT_EQ(Run(), "Video pixel format is unknown, stream cannot be encoded");
 }
 
 } // namespace
