@@ -396,6 +396,7 @@ bool TCustomFFEngine::StartNextTask() {
     TFFmpeg* job = nullptr;
     bool threaded = false;
     bool paused = false;
+    int concurrent = 1;
     {
         std::lock_guard lk(stateMutex_);
         if (pendingCount_ < 1 || destroying_)
@@ -405,11 +406,14 @@ bool TCustomFFEngine::StartNextTask() {
         ++nextTask_;
         threaded = threadMode_;
         paused = paused_;
+        // Tasks that will run beside this one: the batch's width while others wait, then only
+        // those still running (the tail of a batch gets the cores the others leave).
+        concurrent = threaded ? std::min(runningTasks_, running_.load() + 1 + pendingCount_) : 1;
     }
     if (!job)
         return true;
     job->ProgressInterval = static_cast<int64_t>(progressIntervalMs_.load()) * 1000;
-    ApplyCodecThreads(job);
+    ApplyCodecThreads(job, concurrent);
     job->EngineStarted.store(true);
     const int nowRunning = ++running_;
     int peak = peakRunning_.load();
@@ -434,13 +438,8 @@ bool TCustomFFEngine::StartNextTask() {
     return true;
 }
 
-void TCustomFFEngine::ApplyCodecThreads(TFFmpeg* job) const {
-    int runningTasks = 1;
-    {
-        std::lock_guard lk(stateMutex_);
-        runningTasks = std::max(1, runningTasks_);
-    }
-    const int bound = CodecThreadBound(AvailableCores(), runningTasks);
+void TCustomFFEngine::ApplyCodecThreads(TFFmpeg* job, int concurrentTasks) const {
+    const int bound = CodecThreadBound(AvailableCores(), concurrentTasks);
     job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, TaskVideoThreads(bound, job->VideoHints));
     job->SetCodecThreads(AVMEDIA_TYPE_AUDIO, 1);
     job->SetCodecThreads(AVMEDIA_TYPE_SUBTITLE, 1);

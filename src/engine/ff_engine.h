@@ -120,7 +120,7 @@ private:
     void CheckWorking(const char* operation) const;
     // Starts the task at NextTask; false when none is pending.
     bool StartNextTask();
-    void ApplyCodecThreads(TFFmpeg* job) const;
+    void ApplyCodecThreads(TFFmpeg* job, int concurrentTasks) const;
     void DeliverTerminate(const TTerminateInfo& info, bool threaded);
     void JoinEndedTerminateThreads(bool all);
     void WaitForTerminateThreads();
@@ -168,7 +168,7 @@ private:
     bool threadMode_ = false;
     bool paused_ = false;
     bool destroying_ = false;
-    int runningTasks_ = 0; // threadCount of StartTask (1 in single mode), for the codec share
+    int runningTasks_ = 0; // tasks StartTask lets run at once (1 in single mode)
     // Jobs taken off the list by ClearTasks but not freed yet, and how many engine sections hold
     // job pointers now (a retired job is freed only when none does).
     std::vector<std::unique_ptr<TFFmpeg>> retired_;
