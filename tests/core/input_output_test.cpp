@@ -262,3 +262,24 @@ TEST_F(SetupTest, GenericOptionsReachTheEncoderAndTheMuxer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetupTest, InterlacedInputGetsTheFrameRateNotice) {
+    const std::string input =
+        fixtures::SharedMedia("mpegts_h264-1080i_ac3_1s_ffmpeg-muxed_filetype.mts");
+    if (input.empty())
+        GTEST_SKIP() << "sample media absent";
+    ASSERT_TRUE(job_.OpenInputFile(input)) << job_.LastError();
+    EXPECT_TRUE(LogLines::Get().Has("Seems stream 0 codec frame rate differs from container frame "
+                                    "rate: 29.97 (30000/1001) -> 59.94 (60000/1001)"));
+    // The output takes the container's rate.
+    EXPECT_EQ(av_cmp_q(job_.Pending.frameRate, AVRational{60000, 1001}), 0);
+
+    job_.Reset();
+    LogLines::Get().Clear();
+    OpenIn(fixtures::Fixture::VcdPalDat);
+    EXPECT_FALSE(LogLines::Get().HasPart("codec frame rate differs"));
+}
+
+} // namespace
