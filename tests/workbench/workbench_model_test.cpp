@@ -437,6 +437,65 @@ TEST_F(ModelTest, PauseMarksConvertingRowsAndAStopEndsThemStopped) {
     EXPECT_EQ(m->Engine().TaskCount(), 0);
 }
 
+TEST_F(ModelTest, AStopWhilePausedEndsTheRunStopped) {
+    auto m = MakeModel();
+    AddOne(*m, Source(Fixture::Long30sDat, "long.DAT"), kAvi);
+    m->StartClick();
+    ASSERT_TRUE(PumpUntil([&] { return m->Rows()[0].Status == "转换中..."; }));
+    m->PauseClick();
+    EXPECT_EQ(m->Rows()[0].Status, "暂停");
+    m->StopClick();
+    ASSERT_TRUE(PumpUntil([&] { return !m->RunInProgress(); }));
+    EXPECT_EQ(m->Rows()[0].Status, "停止");
+    EXPECT_EQ(m->RunPaused(), std::string("NO")) << "转换 starts a new run afterwards";
+    EXPECT_EQ(m->State(), TRunState::rsReady);
+    const fixtures::MediaSummary s = fixtures::Summarize(Out("long.avi"));
+    ASSERT_TRUE(s.opened) << s.error;
+    EXPECT_LT(s.durationSec, 29.0);
+}
+
+TEST_F(ModelTest, ClosingDuringARunStopsItWithWaiting) {
+    auto m = MakeModel();
+    AddOne(*m, Source(Fixture::Long30sDat, "long.DAT"), kAvi);
+    m->StartClick();
+    ASSERT_TRUE(PumpUntil([&] { return m->Rows()[0].Status == "转换中..."; }));
+    const auto started = std::chrono::steady_clock::now();
+    m.reset(); // the window closes: handlers detached, the run stopped, the engine freed
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    Dispatcher().ProcessPending();
+    const fixtures::MediaSummary s = fixtures::Summarize(Out("long.avi"));
+    ASSERT_TRUE(s.opened) << s.error;
+    EXPECT_GT(s.durationSec, 0.0);
+    EXPECT_LT(s.durationSec, 29.0);
+    EXPECT_EQ(platform_.OpenedFolders.size(), 0u);
+    EXPECT_EQ(platform_.PowerOffs, 0);
+}
+
+TEST_F(ModelTest, StartUpReadsTheOutputFolderAndBrowsingSavesIt) {
+    {
+        // First start: the default folder is created and saved.
+        TWorkbenchModel first(ui_, platform_);
+        EXPECT_EQ(first.OutputDir(), (root_ / "home" / "Video_Directory").string());
+        EXPECT_TRUE(fs::is_directory(first.OutputDir()));
+        first.SetOutputDir(OutDir());
+    }
+    TWorkbenchModel second(ui_, platform_);
+    EXPECT_EQ(second.OutputDir(), OutDir());
+    EXPECT_EQ(second.RunSettings().CompletionAction, 2);
+    EXPECT_EQ(second.RunSettings().OverwriteMode, 0);
+    EXPECT_EQ(second.RunSettings().CpuPriority, 3);
+    EXPECT_EQ(second.RunSettings().ThreadCountItem, 0);
+    EXPECT_EQ(TRunSettings::ThreadCountItemText(9), "10个文件");
+    EXPECT_EQ(second.RunPaused(), std::string("NO"));
+    EXPECT_EQ(second.State(), TRunState::rsEmpty);
+    EXPECT_TRUE(second.Controls().ListMoveUp) << "available at start-up";
+    EXPECT_FALSE(second.Controls().Remove);
+    // A folder that no longer exists is not saved.
+    second.SetOutputDir((root_ / "gone").string());
+    TWorkbenchModel third(ui_, platform_);
+    EXPECT_EQ(third.OutputDir(), OutDir());
+}
+
 TEST(RunControls, StateTable) {
     struct Row {
         TRunState state;
