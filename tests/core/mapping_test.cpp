@@ -116,3 +116,26 @@ TEST_F(SetupTest, MetaDataMapsCopyTheInputsTagsAndCheckTheirIndexes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetupTest, AnAllRtpRunLogsTheSessionDescription) {
+    OpenIn(Fixture::WavAudio);
+    Opt("vn", "");
+    Opt("f", "rtp");
+    Opt("acodec", "pcm_mulaw");
+    Opt("ar", "8000");
+    Opt("ac", "1");
+    Opt("t", "0.2");
+    ASSERT_EQ(job_.OpenOutputFile("rtp://127.0.0.1:45678"), 1) << job_.LastError();
+    Run();
+    std::string sdp;
+    for (const std::string& line : LogLines::Get().All())
+        if (line.rfind("SDP:", 0) == 0)
+            sdp = line;
+    ASSERT_FALSE(sdp.empty());
+    EXPECT_EQ(sdp.rfind("SDP:\r\nv=0", 0), 0u) << sdp;
+    EXPECT_NE(sdp.find("m=audio 45678 RTP/AVP 0"), std::string::npos) << sdp;
+}
+
+} // namespace
