@@ -78,7 +78,7 @@ constexpr TExpected kExpected[] = {
     {116, kMp4, "mpeg4", "mp3"},
     {117, kMkv, "h264", "aac"},
     {118, kMp4, "mpeg4", "aac"},
-    {119, "avi", "mpeg4", "mp3"}, // "XviD 视频压缩器2": libxvid writes MPEG-4 Part 2
+    {119, "avi", "mpeg4", "mp3"}, // "XviD 视频压缩器2": libxvid writes MPEG-4 video
     {200, "mp3", "", "mp3"},
     {201, "asf", "", "wmav2"},
     {202, "wav", "", "pcm_s16le"},
