@@ -139,3 +139,28 @@ TEST_F(SetupTest, AnAllRtpRunLogsTheSessionDescription) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetupTest, ChaptersFollowTheConvertedPart) {
+    const std::string input = Out("chapters.mkv");
+    ASSERT_TRUE(MakeChapteredCopy(fixtures::Path(Fixture::Mp4H264Aac), input,
+                                  {{0.0, "One"}, {1.0, "Two"}, {2.0, "Three"}}, 3.0));
+    Opt("ss", "1.2");
+    ASSERT_TRUE(job_.OpenInputFile(input)) << job_.LastError();
+    Opt("t", "1");
+    Opt("s", "64x48");
+    const std::string output = Out("cut.mkv");
+    ASSERT_EQ(job_.OpenOutputFile(output), 1) << job_.LastError();
+    ASSERT_EQ(Run(), "");
+    const std::vector<TChapterSummary> chapters = Chapters(output);
+    ASSERT_EQ(chapters.size(), 2u);
+    EXPECT_EQ(chapters[0].title, "Two");
+    EXPECT_NEAR(chapters[0].startSec, 0.0, 0.001);
+    EXPECT_NEAR(chapters[0].endSec, 0.8, 0.001);
+    EXPECT_EQ(chapters[1].title, "Three");
+    EXPECT_NEAR(chapters[1].startSec, 0.8, 0.001);
+    EXPECT_NEAR(chapters[1].endSec, 1.0, 0.001);
+}
+
+} // namespace

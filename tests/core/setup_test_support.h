@@ -96,3 +96,13 @@ protected:
 int FirstGopLength(const std::string& path);
 // The file's container meta-data value of `key`, "" when absent.
 std::string FileTag(const std::string& path, const std::string& key);
+
+// Copies `source` into a Matroska file with chapters starting at the given seconds (each ends
+// where the next starts, the last at `endSec`), titled as given. False when it cannot be made.
+bool MakeChapteredCopy(const std::string& source, const std::string& target,
+                       const std::vector<std::pair<double, std::string>>& starts, double endSec);
+struct TChapterSummary {
+    std::string title;
+    double startSec = 0, endSec = 0;
+};
+std::vector<TChapterSummary> Chapters(const std::string& path);
