@@ -283,3 +283,16 @@ TEST_F(SetupTest, InterlacedInputGetsTheFrameRateNotice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetupTest, AnUnknownSubtitleEncoderFailsTheSubtitleStream) {
+    OpenIn(fixtures::Fixture::MkvTwoAudioSubs);
+    Opt("scodec", "nosub");
+    const std::string output = Out("subs.mkv");
+    EXPECT_EQ(job_.OpenOutputFile(output), -1);
+    EXPECT_EQ(job_.LastError(), "new_subtitle_stream fail: Unknown encoder 'nosub'");
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+} // namespace
