@@ -250,6 +250,7 @@ private:
     // stream copy, volume, real-time reading (packet_loop.cpp)
     void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt);
     void ScaleVolume(AVFrame* frame) const;
+    void WaitForRealTime(const TInputStream& ist) const;
     void OutputDecodedVideo(TInputStream& ist, TOutputStream& ost, AVFrame* frame);
     void DrainSubtitles(TInputStream& ist);
     void FlushBitstreamFilters(TOutputStream& ost);

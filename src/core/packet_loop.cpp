@@ -228,8 +228,10 @@ bool TCustomFFmpeg::ProcessInputPacket(TInputStream& ist, AVPacket* pkt) {
                     CopyPacket(*ost, ist, pkt);
         }
     }
-    if (!ist.DecodingNeeded)
+    if (!ist.DecodingNeeded) {
+        WaitForRealTime(ist);
         return true;
+    }
     if (par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
         if (pkt == nullptr) {
             DrainSubtitles(ist);
@@ -310,6 +312,15 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
     ost.FrameNumber++;
 }
 
+// Reading at the input's own pace: waits until the wall clock has caught up with the stream.
+void TCustomFFmpeg::WaitForRealTime(const TInputStream& ist) const {
+    if (!Pending.readRealTime)
+        return;
+    const int64_t aheadUs = ist.Pts - (NowUs() - ist.StartUs);
+    if (aheadUs > 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(aheadUs / 1000));
+}
+
 // 16-bit samples: (sample × volume + 128) >> 8, clipped. Other sample formats are scaled by the
 // same factor and clipped to their range.
 void TCustomFFmpeg::ScaleVolume(AVFrame* frame) const {
@@ -384,12 +395,7 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
         ist.Quality = frame->quality;
         frame = hooks_.PreProcess(frame, ist.Pts, Pending.deinterlace, hookCallback_);
     }
-    // Reading at the input's own pace: wait until the wall clock has caught up with the picture.
-    if (Pending.readRealTime) {
-        const int64_t aheadUs = ist.Pts - (NowUs() - ist.StartUs);
-        if (aheadUs > 1000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(aheadUs / 1000));
-    }
+    WaitForRealTime(ist);
     if (Pending.startTimeUs != 0 && ist.Pts < Pending.startTimeUs)
         return;
     const int self = inputFiles_[static_cast<size_t>(ist.FileIndex)].IstIndex + ist.Index;

@@ -136,3 +136,13 @@ TEST_F(JobTest, AmrOutputOfTheDatIsAValidAmrNbFile) {
     std::ifstream file(output, std::ios::binary | std::ios::ate);
     EXPECT_NEAR(static_cast<double>(file.tellg()), 20.0 * samples.Frames() / 160, 40);
 }
+
+TEST_F(JobTest, RealTimeReadingTakesAsLongAsTheMedia) {
+    TCustomFFmpeg job(20);
+    const auto begin = std::chrono::steady_clock::now();
+    RunJob(job, {{"re", "1"}}, fixtures::Path(Fixture::VcdPalDat), {{"t", "1"}}, Out("live.mpg"));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GT(seconds, 0.85);
+    EXPECT_LT(seconds, 2.5);
+}
