@@ -7,6 +7,8 @@
 # usage: bench/engine_bench.sh [BUILD_DIR]
 #   BUILD_DIR defaults to build/bench-engine, configured with BUILD_TYPE (default Release) when it
 #   does not exist yet. DAT_SECONDS and HD_SECONDS change the clip lengths (60 and 20).
+#   NICE=-10 runs the driver at that nice value (raising needs root): on a machine that others
+#   keep busy it comes closer to the figures of an idle one.
 set -euo pipefail
 export LC_ALL=C
 
@@ -47,16 +49,20 @@ run() { # label, then kd-engine-bench arguments
     shift
     rm -f "$out"/*
     local line
-    line="$("$bench" --out "$out" "$@")"
+    line="$(nice -n "${NICE:-0}" "$bench" --out "$out" "$@")"
     printf '%-34s %s\n' "$label" "$line" >&2
     echo "$line"
 }
 
+echo "engine_bench: load average $(cut -d' ' -f1-3 /proc/loadavg), nice ${NICE:-0}" >&2
 echo "engine_bench: $(nproc) cores; four ${dat_seconds}s DAT -> AVI, one ${hd_seconds}s 720p H.264" >&2
 one="$(run "4 x DAT->AVI, StartTask(1)" --threads 1 "$dat" "$dat" "$dat" "$dat")"
 two="$(run "4 x DAT->AVI, StartTask(2)" --threads 2 "$dat" "$dat" "$dat" "$dat")"
 hdline="$(run "720p H.264->H.264, StartTask(1)" --threads 1 --ext mp4 --vcodec libx264 \
     --acodec aac "$hd")"
+
+spin="$(nice -n "${NICE:-0}" "$bench" --spin "$(nproc)")"
+echo "$spin" >&2
 
 wall1="$(field wall "$one")"
 wall2="$(field wall "$two")"
@@ -69,5 +75,7 @@ for pair in "StartTask(1), 4 x DAT->AVI:$one" "StartTask(2), 4 x DAT->AVI:$two" 
     printf '| %s | %s | %s | %s |\n' "$label" "$(field wall "$line")" "$(field cpu "$line")" \
         "$(field cpu_per_wall "$line")"
 done
+printf '| (ceiling) %s busy threads, no codec | %s | %s | %s |\n' "$(nproc)" "$(field wall "$spin")" \
+    "$(field cpu "$spin")" "$(field cpu_per_wall "$spin")"
 echo
 awk -v a="$wall2" -v b="$wall1" 'BEGIN { printf "wall StartTask(2) / wall StartTask(1) = %.2f\n", a / b }'

@@ -3,10 +3,13 @@
 //
 //   kd-engine-bench [--threads N] [--ext EXT] [--vcodec NAME] [--acodec NAME] [--size WxH]
 //                   --out FOLDER INPUT...
+//   kd-engine-bench --spin N
 //
 // One task per input, output FOLDER/<n>.<EXT> (default "avi" with that format's own codecs);
 // StartTask(N) (default 1; 0 runs every task in this thread). Prints one line:
 //   tasks=4 threads=2 wall=12.345 cpu=24.123 cpu_per_wall=1.95 peak_running=2 failed=0
+// --spin N keeps N threads busy for 3 s and prints their CPU / wall: the most this machine gives
+// one process now, against which the batches' figures are read.
 
 #include "ff_engine.h"
 #include "ff_loader.h"
@@ -14,12 +17,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,6 +34,27 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     auto sec = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return sec(usage.ru_utime) + sec(usage.ru_stime);
+}
+
+int Spin(int threads) {
+    const double cpu0 = CpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    const auto end = wall0 + std::chrono::seconds(3);
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < threads; ++i)
+        spinners.emplace_back([end] {
+            volatile double sink = 0;
+            while (std::chrono::steady_clock::now() < end)
+                for (int k = 0; k < 100000; ++k)
+                    sink = sink + k;
+        });
+    for (auto& t : spinners)
+        t.join();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    std::printf("spin threads=%d wall=%.3f cpu=%.3f cpu_per_wall=%.2f\n", threads, wall,
+                CpuSeconds() - cpu0, (CpuSeconds() - cpu0) / wall);
+    return 0;
 }
 
 int Usage() {
@@ -44,6 +70,8 @@ int main(int argc, char** argv) {
     std::string ext = "avi", outFolder;
     TOutputOptions options;
     std::vector<std::string> inputs;
+    if (argc == 3 && std::strcmp(argv[1], "--spin") == 0)
+        return Spin(std::max(1, std::atoi(argv[2])));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
