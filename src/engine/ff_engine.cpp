@@ -451,6 +451,10 @@ void TCustomFFEngine::Stop(bool wait) {
     {
         std::lock_guard run(runMutex_);
         std::lock_guard lk(stateMutex_);
+        // Without a batch there is nothing to end; stopping idle tasks would leave them unable
+        // to start later.
+        if (!working_)
+            return;
         pendingCount_ = 0;
         paused_ = false;
         jobs = tasks_.Items();

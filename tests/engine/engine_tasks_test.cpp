@@ -135,6 +135,20 @@ TEST_F(TasksTest, EveryOperationButClearTasksIsRefusedUntilTheBatchIsCleared) {
     EXPECT_EQ(engine.AddTask(Dat()), 0) << engine.LastError();
 }
 
+TEST_F(TasksTest, StopWithoutABatchLeavesTheTasksReadyToRun) {
+    TFFEngine engine;
+    TerminateRecorder recorder;
+    recorder.Attach(engine);
+    AddAviTask(engine, "later.avi");
+    engine.Stop(true);
+    EXPECT_TRUE(recorder.Events().empty());
+    engine.StartTask(0);
+    const auto events = recorder.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].Finished);
+    EXPECT_EQ(events[1].TaskIndex, -1);
+}
+
 TEST_F(TasksTest, PreviewSettingsReachEveryTaskAtOnce) {
     TFFEngine engine;
     AddAviTask(engine, "a.avi");
