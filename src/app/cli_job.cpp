@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,15 +68,38 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+void PrintJobUsage() {
+    std::fprintf(stderr, "usage: kaleondat-cli job [--input-options TEXT] INPUT "
+                         "[--output-options TEXT] OUTPUT\n");
+}
+
 } // namespace
 
 int RunJobVerb(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kaleondat-cli job INPUT OUTPUT\n");
+    // The option texts are task option texts: key=value lines, "<CRLF>" or real line breaks.
+    TInputOptions inputOptions;
+    TOutputOptions outputOptions;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool isInputText = arg == "--input-options";
+        if (isInputText || arg == "--output-options") {
+            // An input text goes before the input file, an output text before the output file.
+            if (i + 1 >= argc || files.size() != (isInputText ? 0u : 1u)) {
+                PrintJobUsage();
+                return 2;
+            }
+            (isInputText ? inputOptions.ExtOptions : outputOptions.ExtOptions) = argv[++i];
+            continue;
+        }
+        files.push_back(arg);
+    }
+    if (files.size() != 2) {
+        PrintJobUsage();
         return 2;
     }
-    const std::string input = argv[1];
-    const std::string output = argv[2];
+    const std::string& input = files[0];
+    const std::string& output = files[1];
 
     TSignalWatcher signals;
     TQueueDispatcher dispatcher;
@@ -97,8 +121,8 @@ int RunJobVerb(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", engine.LastError().c_str());
             return 2;
         }
-        const int task = engine.AddTask(input);
-        if (task < 0 || !engine.SetOutputFile(task, output)) {
+        const int task = engine.AddTask(input, &inputOptions);
+        if (task < 0 || !engine.SetOutputFile(task, output, &outputOptions)) {
             std::fprintf(stderr, "%s\n", engine.LastError().c_str());
             return 2;
         }

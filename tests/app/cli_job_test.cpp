@@ -159,3 +159,85 @@ TEST_F(CliJobTest, SigintStopsTheJobAndFinishesTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::string data;
+    if (!f)
+        return data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    std::fclose(f);
+    return data;
+}
+
+} // namespace
+
+TEST_F(CliJobTest, OutputOptionTextSetsCodecsSizesAndRatesInBothLineForms) {
+    const std::string dat = fixtures::Path(fixtures::Fixture::VcdPalDat);
+    const std::string longDat = fixtures::Path(fixtures::Fixture::Long30sDat);
+    const std::string keys[] = {"vcodec=mpeg4",      "b=800000", "s=320x240", "r=15",
+                                "acodec=libmp3lame", "ab=64000", "ar=22050",  "ac=1"};
+    std::string withToken, withBreaks;
+    for (const std::string& k : keys) {
+        withToken += (withToken.empty() ? "" : "<CRLF>") + k;
+        withBreaks += (withBreaks.empty() ? "" : "\r\n") + k;
+    }
+    // 30 s, so that the encoder's rate control has settled when the bit-rate is measured.
+    const CliResult a = RunCli({"job", longDat, "--output-options", withToken, Out("token.avi")});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    const auto s = fixtures::Summarize(Out("token.avi"));
+    ASSERT_TRUE(s.opened) << s.error;
+    const auto* v = s.first("video");
+    const auto* au = s.first("audio");
+    ASSERT_TRUE(v && au);
+    EXPECT_EQ(v->codec, "mpeg4");
+    EXPECT_EQ(v->width, 320);
+    EXPECT_EQ(v->height, 240);
+    EXPECT_NEAR(v->fps, 15.0, 0.01);
+    EXPECT_EQ(au->codec, "mp3");
+    EXPECT_EQ(au->sampleRate, 22050);
+    EXPECT_EQ(au->channels, 1);
+    EXPECT_EQ(au->bitRate, 64000);
+    // The video bit-rate lands near the asked 800 kbit/s over the whole file.
+    const double seconds = s.durationSec;
+    const double videoKbps =
+        (static_cast<double>(ReadBytes(Out("token.avi")).size()) * 8 / seconds - 64000) / 1000;
+    EXPECT_GT(videoKbps, 720);
+    EXPECT_LT(videoKbps, 900);
+
+    // The same text with real line breaks makes the same file.
+    const CliResult c = RunCli({"job", dat, "--output-options", withToken, Out("short.avi")});
+    const CliResult b = RunCli({"job", dat, "--output-options", withBreaks, Out("breaks.avi")});
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(ReadBytes(Out("short.avi")), ReadBytes(Out("breaks.avi")));
+}
+
+TEST_F(CliJobTest, RefusedOptionExitsWithTwoAndTheMessage) {
+    const std::string dat = fixtures::Path(fixtures::Fixture::VcdPalDat);
+    const CliResult r = RunCli({"job", dat, "--output-options", "r=abc", Out("bad.avi")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("Incorrect frame rate"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Out("bad.avi")));
+
+    const CliResult in = RunCli({"job", "--input-options", "ss=later", dat, Out("bad2.avi")});
+    EXPECT_EQ(in.exitCode, 2);
+    EXPECT_NE(in.err.find("Invalid duration specification for ss: later"), std::string::npos)
+        << in.err;
+    // An option text in the wrong place is a usage error.
+    EXPECT_EQ(RunCli({"job", dat, Out("x.avi"), "--output-options", "b=1"}).exitCode, 2);
+}
+
+TEST_F(CliJobTest, InputOptionTextSeeksTheInput) {
+    const CliResult r = RunCli({"job", "--input-options", "ss=10",
+                                fixtures::Path(fixtures::Fixture::Long30sDat), Out("cut.avi")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto s = fixtures::Summarize(Out("cut.avi"));
+    ASSERT_TRUE(s.first("video"));
+    EXPECT_NEAR(s.durationSec, 20.0, 0.3);
+}
