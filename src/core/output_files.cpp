@@ -21,6 +21,20 @@ extern "C" {
 
 namespace {
 
+// The full-range (JPEG) format of a planar limited-range YUV format, else the format itself.
+AVPixelFormat FullRangeTwin(AVPixelFormat f) {
+    switch (f) {
+    case AV_PIX_FMT_YUV420P:
+        return AV_PIX_FMT_YUVJ420P;
+    case AV_PIX_FMT_YUV422P:
+        return AV_PIX_FMT_YUVJ422P;
+    case AV_PIX_FMT_YUV444P:
+        return AV_PIX_FMT_YUVJ444P;
+    default:
+        return f;
+    }
+}
+
 // Formats whose default "video" is an embedded cover picture (an audio file with album art):
 // a converted film must not become one picture per frame there, so only audio is made.
 bool VideoIsCoverArt(const AVOutputFormat* fmt) {
@@ -350,6 +364,9 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
         const bool mjpegKeeps =
             codec && codec->id == AV_CODEC_ID_MJPEG && enc->strict_std_compliance < 0 &&
             (enc->pix_fmt == AV_PIX_FMT_YUV420P || enc->pix_fmt == AV_PIX_FMT_YUV422P);
+        // Otherwise MJPEG takes its full-range twin: today's encoder refuses limited range.
+        if (codec && codec->id == AV_CODEC_ID_MJPEG && !mjpegKeeps)
+            enc->pix_fmt = FullRangeTwin(enc->pix_fmt);
         if (codec && codec->pix_fmts && !mjpegKeeps &&
             !ListHas(codec->pix_fmts, enc->pix_fmt, [](AVPixelFormat f) { return f == -1; }))
             enc->pix_fmt = codec->pix_fmts[0];
