@@ -241,3 +241,20 @@ TEST_F(CliJobTest, InputOptionTextSeeksTheInput) {
     ASSERT_TRUE(s.first("video"));
     EXPECT_NEAR(s.durationSec, 20.0, 0.3);
 }
+
+TEST_F(CliJobTest, NewStreamGroupsAddStreamsInTextOrder) {
+    const std::string dat = fixtures::Path(fixtures::Fixture::VcdPalDat);
+    const CliResult r =
+        RunCli({"job", dat, "--output-options",
+                "vcodec=mpeg4<CRLF>newvideo=<CRLF>vcodec=wmv2<CRLF>newvideo=<CRLF>acodec=mp2<CRLF>"
+                "t=1<CRLF>acodec=ac3<CRLF>newaudio=",
+                Out("groups.mkv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto s = fixtures::Summarize(Out("groups.mkv"));
+    std::vector<std::string> video, audio;
+    for (const auto& st : s.streams)
+        (st.kind == "video" ? video : audio).push_back(st.codec);
+    // The first occurrence of a key is the first stream's default and the first group's value.
+    EXPECT_EQ(video, (std::vector<std::string>{"mpeg4", "mpeg4", "wmv2"}));
+    EXPECT_EQ(audio, (std::vector<std::string>{"mp2", "mp2"}));
+}
