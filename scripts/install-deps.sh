@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-noto-cjk xvfb xauth
     locales
+    clang libclang-rt-14-dev valgrind
 )
 
 missing=()

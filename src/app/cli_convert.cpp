@@ -12,13 +12,18 @@
 #include "workbench_model.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -177,6 +182,25 @@ std::string AbsolutePath(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
+// The window's file dialog only ever returns existing files; a command line can name anything.
+// A path that is not a readable regular file is reported here and left out, so that the rest of
+// the batch is still converted (a directory would stop the model's walk through the list, and a
+// pipe or a device could block the probe for ever). Returns the reason, "" when usable.
+std::string UnusableSource(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\r' || c == '\n')
@@ -269,6 +293,20 @@ int RunConvertVerb(int argc, char** argv) {
     }
     for (std::string& file : args.Files)
         file = AbsolutePath(file);
+    bool sourceLeftOut = false;
+    std::vector<std::string> usable;
+    for (const std::string& file : args.Files) {
+        const std::string reason = UnusableSource(file);
+        if (reason.empty()) {
+            usable.push_back(file);
+        } else {
+            std::fprintf(stderr, "kaleondat-cli convert: %s: %s\n", file.c_str(), reason.c_str());
+            sourceLeftOut = true;
+        }
+    }
+    if (usable.empty())
+        return 2;
+    args.Files = std::move(usable);
 
     TSignalWatcher signals;
     TQueueDispatcher dispatcher;
@@ -344,7 +382,7 @@ int RunConvertVerb(int argc, char** argv) {
         bool allDone = model.RowCount() > 0;
         for (const TJobRow& row : model.Rows())
             allDone = allDone && row.Status == status_words::kDone;
-        exitCode = allDone ? 0 : 1;
+        exitCode = allDone && !sourceLeftOut ? 0 : 1;
         model.SetView(nullptr);
         // The model's end waits for the engine, still running what it hands over.
     }

@@ -193,6 +193,10 @@ void TWorkbenchModel::FFEngine1Terminate(const TTerminateInfo& info) {
         const int r = taskRows_[static_cast<size_t>(info.TaskIndex)];
         if (r >= 0 && r < static_cast<int>(rowFailed_.size()))
             rowFailed_[static_cast<size_t>(r)] = true;
+        // The box shows the job's words only ("Cannot get resampling context"); in a batch the
+        // log says which file they are about.
+        if (r >= 0 && r < RowCount())
+            Log3(rows_[static_cast<size_t>(r)].SourceFile + ": " + info.ExceptionMsg);
     }
     if (info.Exception)
         ui_.ShowMessage({info.ExceptionMsg, kAppTitle}, TMessageIcon::miWarning);
