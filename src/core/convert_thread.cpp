@@ -4,10 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
-
-// Nice value of a thread for each priority (Linux nice values are per thread).
-int NiceOf(TThreadPriority priority) {
+// Linux nice values are per thread, so each worker takes its own.
+int ThreadPriorityNice(TThreadPriority priority) {
     switch (priority) {
     case tpIdle:
         return 19;
@@ -26,8 +24,6 @@ int NiceOf(TThreadPriority priority) {
     }
     return 0;
 }
-
-} // namespace
 
 TConvertThread::TConvertThread(std::function<void()> body, TThreadPriority priority)
     : body_(std::move(body)) {
@@ -65,7 +61,7 @@ void TConvertThread::Main(TThreadPriority priority) {
     if (priority != tpNormal) {
         // A refusal (raising without the right) leaves the normal priority: not an error.
         const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
-        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceOf(priority));
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ThreadPriorityNice(priority));
     }
     {
         std::unique_lock lk(mutex_);

@@ -18,6 +18,9 @@ enum TThreadPriority : int {
     tpTimeCritical,
 };
 
+// Nice value of a worker thread for each priority: 19 for tpIdle down to -20 for tpTimeCritical.
+int ThreadPriorityNice(TThreadPriority priority);
+
 // The worker thread of a threaded run. It is created suspended: the thread exists but does not
 // enter the run until Resume() is called, so that the caller can record it before anything can
 // happen on it (the termination notice may come very soon after). The job owns and joins it.

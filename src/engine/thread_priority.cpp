@@ -34,26 +34,6 @@ bool TryNiceOnFreshThread(int nice) {
 
 } // namespace
 
-int ThreadPriorityNice(TThreadPriority priority) {
-    switch (priority) {
-    case tpIdle:
-        return 19;
-    case tpLowest:
-        return 10;
-    case tpLower:
-        return 5;
-    case tpNormal:
-        return 0;
-    case tpHigher:
-        return -5;
-    case tpHighest:
-        return -10;
-    case tpTimeCritical:
-        return -20;
-    }
-    return 0;
-}
-
 const char* ThreadPriorityName(TThreadPriority priority) {
     switch (priority) {
     case tpIdle:

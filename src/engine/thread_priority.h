@@ -6,9 +6,6 @@
 #include "base_component.h"
 #include "convert_thread.h"
 
-// Nice value of a thread for each priority (19 for tpIdle down to -20 for tpTimeCritical).
-int ThreadPriorityNice(TThreadPriority priority);
-
 // Name of a priority as the component's property shows it ("tpIdle" ... "tpTimeCritical").
 const char* ThreadPriorityName(TThreadPriority priority);
 
