@@ -10,6 +10,7 @@
 #   BENCH_JOBS=J1,J3  only these jobs (default J1..J7)
 #   CLIP_SECONDS=N    length of the generated inputs (default 60)
 #   BENCH_RESULTS=FILE where the table goes (default bench/results.md; "-" for none)
+#   BENCH_NICE=N      nice level of the measured runs (default -10 as root, else 0)
 #
 # The reference transcoder is a benchmarking tool only: this script installs it (Debian package
 # `ffmpeg`) when it is missing; the product never uses it.
@@ -22,6 +23,16 @@ runs="${BENCH_RUNS:-5}"
 jobs="${BENCH_JOBS:-J1,J2,J3,J4,J5,J6,J7}"
 seconds="${CLIP_SECONDS:-60}"
 results="${BENCH_RESULTS:-$root/bench/results.md}"
+# Other work on the machine disturbs both sides less at a higher priority (raising needs root).
+if [ "$(id -u)" -eq 0 ]; then nice_level="${BENCH_NICE:--10}"; else nice_level="${BENCH_NICE:-0}"; fi
+# With the scheduler's autogroups a nice level only counts within the session: the script runs in
+# a session of its own whose group gets the same level.
+if [ "$nice_level" -lt 0 ] && [ -w /proc/self/autogroup ] && [ -z "${BENCH_SESSION:-}" ]; then
+    BENCH_SESSION=1 exec setsid -w "$0" "$@"
+fi
+if [ -n "${BENCH_SESSION:-}" ]; then
+    echo "$nice_level" >"/proc/$$/autogroup" 2>/dev/null || true
+fi
 out="$root/bench/out"
 
 apt_install() {
@@ -50,16 +61,16 @@ fi
 # --- inputs -------------------------------------------------------------------------------------
 in="$out/in"
 mkdir -p "$in"
-dat="$in/clip.DAT"
-mp4="$in/clip720.mp4"
-vob="$in/clip.vob"
+dat="$in/clip_${seconds}s.DAT"
+mp4="$in/clip720_${seconds}s.mp4"
+vob="$in/clip_${seconds}s.vob"
 [ -s "$dat" ] || "$maker" --dat "$seconds" "$dat" >/dev/null
 [ -s "$mp4" ] || "$maker" --mp4-720p "$seconds" "$mp4" >/dev/null
 [ -s "$vob" ] || "$maker" --vob "$seconds" "$vob" >/dev/null
 batch=()
 for n in 1 2 3 4; do
-    [ -s "$in/batch$n.DAT" ] || cp "$dat" "$in/batch$n.DAT"
-    batch+=("$in/batch$n.DAT")
+    [ -s "$in/batch${n}_${seconds}s.DAT" ] || cp "$dat" "$in/batch${n}_${seconds}s.DAT"
+    batch+=("$in/batch${n}_${seconds}s.DAT")
 done
 
 # --- jobs ---------------------------------------------------------------------------------------
@@ -105,15 +116,15 @@ ref_cmd() {
     local r=("$ref" -nostdin -hide_banner -loglevel error -y)
     case "$j" in
         J1) echo "${r[@]}" -i "$dat" -c:v mpeg4 -vtag DX50 -b:v 528k -s 320x240 -r 25 \
-            "${mp3_128[@]}" -ar 44100 "$dir/clip.avi" ;;
+            "${mp3_128[@]}" -ar 44100 "$dir/$(basename "${dat%.*}").avi" ;;
         J2) echo "${r[@]}" -i "$dat" -c:v libx264 "${x264_default[@]}" -b:v 1200k -s 1280x720 \
-            -aspect 4:3 -r 25 "${mp3_128[@]}" -ar 44100 "$dir/clip.mp4" ;;
-        J3) echo "${r[@]}" -i "$dat" -vn "${mp3_128[@]}" -ar 48000 "$dir/clip.mp3" ;;
-        J4) echo "${r[@]}" -i "$mp4" -target pal-vcd -c:a libmp3lame "$dir/clip720.mpg" ;;
+            -aspect 4:3 -r 25 "${mp3_128[@]}" -ar 44100 "$dir/$(basename "${dat%.*}").mp4" ;;
+        J3) echo "${r[@]}" -i "$dat" -vn "${mp3_128[@]}" -ar 48000 "$dir/$(basename "${dat%.*}").mp3" ;;
+        J4) echo "${r[@]}" -i "$mp4" -target pal-vcd -c:a libmp3lame "$dir/$(basename "${mp4%.*}").mpg" ;;
         J5) echo "${r[@]}" -i "$mp4" -c:v wmv2 -b:v 816k -r 25 -c:a wmav2 -b:a 128k -ac 2 \
-            -ar 48000 "$dir/clip720.wmv" ;;
+            -ar 48000 "$dir/$(basename "${mp4%.*}").wmv" ;;
         J6) echo "${r[@]}" -i "$vob" -c:v mpeg4 -b:v 528k -s 640x480 -r 25 "${mp3_128[@]}" \
-            -ar 22050 "$dir/clip.mkv" ;;
+            -ar 22050 "$dir/$(basename "${vob%.*}").mkv" ;;
         J7)
             local f
             for f in "${batch[@]}"; do
@@ -133,7 +144,7 @@ measure() {
     mkdir -p "$dir"
     local cmd="${cmdline//@DIR@/$dir}"
     local status=0
-    /usr/bin/time -v -o "$out/$j/$side.time" bash -c "$cmd" >"$out/$j/$side.log" 2>&1 || status=$?
+    /usr/bin/time -v -o "$out/$j/$side.time" nice -n "$nice_level" bash -c "$cmd" >"$out/$j/$side.log" 2>&1 || status=$?
     local bytes
     bytes=$(find "$dir" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')
     awk -v j="$j" -v side="$side" -v run="$run" -v bytes="$bytes" -v st="$status" -F': ' '
@@ -182,5 +193,5 @@ titles=""
 for j in "${job_list[@]}"; do titles+="$j	$(job_title "$j")"$'\n'; done
 python3 "$root/bench/lib/summarize.py" "$out/records.tsv" \
     --date "$(date -u '+%Y-%m-%d %H:%M UTC')" --commit "$commit$dirty" --machine "$machine" \
-    --load "$load_before → $load_after" --reference "$("$ref" -version | head -1)" \
+    --load "$load_before → $load_after, measured runs at nice $nice_level" --reference "$("$ref" -version | head -1)" \
     --titles "$titles" --results "$results"
