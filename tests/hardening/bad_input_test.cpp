@@ -1,5 +1,5 @@
-// Bad inputs through `kaleondat-cli convert` and `kaleondat-cli probe`. Every bad file sits in one
-// batch beside two good ones: each must end with its own message naming it, the good rows must
+// Bad inputs through `kaleondat-cli convert` and `kaleondat-cli probe`. Every bad file sits in a
+// batch between two good ones: each must end with its own message naming it, the good rows must
 // still be converted, nothing may hang, and no source may change.
 
 #include "bad_media.h"
@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -190,16 +188,6 @@ std::string Stem(const std::string& name) {
     return fs::path(name).stem().string();
 }
 
-// Both batches run once for the whole suite.
-struct TSweepRun {
-    std::unique_ptr<TScratch> scratch;
-    std::map<std::string, std::string> hashBefore; // by source path
-    std::map<int, CliResult> batch;                // by format code
-    std::map<int, std::vector<std::string>> goods; // the good rows of each batch
-    std::map<std::string, CliResult> probes;       // by source path
-};
-TSweepRun* gRun = nullptr;
-
 void MakeSource(const TSweepCase& c, const TScratch& s) {
     const std::string to = s.Src(FileOf(c));
     const std::string dat = fixtures::Path(Fixture::VcdPalDat);
@@ -236,43 +224,22 @@ void MakeSource(const TSweepCase& c, const TScratch& s) {
 }
 
 class BadInputSweep : public ::testing::TestWithParam<TSweepCase> {
-public:
-    static void SetUpTestSuite() {
-        gRun = new TSweepRun;
-        gRun->scratch = std::make_unique<TScratch>("sweep");
-        const TScratch& s = *gRun->scratch;
-        std::map<int, std::vector<std::string>> files;
-        for (int format : {501, 502}) {
-            // A good file first and last: rows on both sides of every bad one.
-            for (const char* good : {"good_first.DAT", "good_last.DAT"}) {
-                const std::string path =
-                    s.CopyOf(fixtures::Path(Fixture::VcdPalDat), std::to_string(format) + good);
-                gRun->goods[format].push_back(path);
-            }
-            files[format].push_back(gRun->goods[format][0]);
-        }
-        for (const TSweepCase& c : Cases()) {
-            MakeSource(c, s);
-            const std::string path = s.Src(FileOf(c));
-            files[c.format].push_back(path);
-            gRun->hashBefore[path] = FileSha256(path);
-            gRun->probes[path] = RunCli({"probe", path});
-        }
-        for (auto& [format, list] : files) {
-            list.push_back(gRun->goods[format][1]);
-            std::vector<std::string> args{
-                "convert", "--format", std::to_string(format), "--output-dir", s.OutDir(),
-                "--jobs",  "2"};
-            args.insert(args.end(), list.begin(), list.end());
-            // No single file may take 30 s; the batch as a whole gets that much per file.
-            gRun->batch[format] =
-                RunCli(args, std::chrono::seconds(30 * static_cast<int>(list.size())));
-        }
+protected:
+    BadInputSweep() : s_("sweep") {}
+
+    // The bad file between two good ones, two at a time. No single file may take 30 s; the
+    // batch gets that much per file.
+    CliResult RunBatch(const std::string& bad) {
+        const TSweepCase& c = GetParam();
+        for (const char* good : {"good_first.DAT", "good_last.DAT"})
+            goods_.push_back(s_.CopyOf(fixtures::Path(Fixture::VcdPalDat), good));
+        return RunCli({"convert", "--format", std::to_string(c.format), "--output-dir", s_.OutDir(),
+                       "--jobs", "2", goods_[0], bad, goods_[1]},
+                      std::chrono::seconds(90));
     }
-    static void TearDownTestSuite() {
-        delete gRun;
-        gRun = nullptr;
-    }
+
+    TScratch s_;
+    std::vector<std::string> goods_;
 };
 
 // The last row line printed for `source`, split into its six fields.
@@ -288,15 +255,17 @@ std::vector<std::string> RowOf(const CliResult& r, const std::string& source) {
 
 TEST_P(BadInputSweep, EndsWithItsMessageAndTheBatchGoesOn) {
     const TSweepCase& c = GetParam();
-    const TScratch& s = *gRun->scratch;
+    const TScratch& s = s_;
+    MakeSource(c, s);
     const std::string source = s.Src(FileOf(c));
-    const CliResult& r = gRun->batch[c.format];
+    const std::string hashBefore = FileSha256(source);
+    const CliResult r = RunBatch(source);
     ASSERT_FALSE(r.timedOut) << r.Dump();
     ASSERT_EQ(r.termSignal, 0) << r.Dump();
     const std::string ext = c.format == 502 ? ".mp3" : ".avi";
 
     // The good rows on both sides are converted whatever happened in between.
-    for (const std::string& good : gRun->goods[c.format]) {
+    for (const std::string& good : goods_) {
         const std::vector<std::string> row = RowOf(r, good);
         ASSERT_EQ(row.size(), 6u) << good << "\n" << r.Dump();
         EXPECT_EQ(row[5], "完成") << good;
@@ -335,13 +304,14 @@ TEST_P(BadInputSweep, EndsWithItsMessageAndTheBatchGoesOn) {
         break;
     }
     }
-    EXPECT_EQ(FileSha256(source), gRun->hashBefore[source]) << "the source changed";
+    EXPECT_EQ(FileSha256(source), hashBefore) << "the source changed";
 }
 
 TEST_P(BadInputSweep, ProbeSaysWhatItIs) {
     const TSweepCase& c = GetParam();
-    const std::string source = gRun->scratch->Src(FileOf(c));
-    const CliResult& r = gRun->probes[source];
+    MakeSource(c, s_);
+    const std::string source = s_.Src(FileOf(c));
+    const CliResult r = RunCli({"probe", source});
     ASSERT_FALSE(r.timedOut) << r.Dump();
     EXPECT_EQ(r.exitCode, c.probeExit) << r.Dump();
     const std::string expected = WithFile(c.probeSays, source);
