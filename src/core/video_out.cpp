@@ -3,11 +3,13 @@
 // the video statistics file.
 
 #include "custom_ffmpeg.h"
+#include "error_text.h"
 #include "ff_logger.h"
 #include "ffmpeg_exception.h"
 #include "str_format.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -21,6 +23,40 @@ int ScaleBand(int band, int newSize, int configuredSize) {
     if (configuredSize <= 0)
         return band;
     return static_cast<int>(static_cast<int64_t>(band) * newSize / configuredSize) & ~1;
+}
+
+// A scaler that cuts each picture into `threads` slices scaled side by side; null when the
+// library refuses the parameters.
+SwsContext* SlicedScaler(int inWidth, int inHeight, AVPixelFormat inFormat, int outWidth,
+                         int outHeight, AVPixelFormat outFormat, int flags, int threads) {
+    avp::SwsPtr s(sws_alloc_context());
+    if (!s)
+        return nullptr;
+    SwsContext* c = s.get();
+    if (av_opt_set_int(c, "srcw", inWidth, 0) < 0 || av_opt_set_int(c, "srch", inHeight, 0) < 0 ||
+        av_opt_set_int(c, "src_format", inFormat, 0) < 0 ||
+        av_opt_set_int(c, "dstw", outWidth, 0) < 0 || av_opt_set_int(c, "dsth", outHeight, 0) < 0 ||
+        av_opt_set_int(c, "dst_format", outFormat, 0) < 0 ||
+        av_opt_set_int(c, "sws_flags", flags, 0) < 0 ||
+        av_opt_set_int(c, "threads", threads, 0) < 0 || sws_init_context(c, nullptr, nullptr) < 0)
+        return nullptr;
+    return s.release();
+}
+
+// One thread: the crop bands as offsets into the source planes.
+void ScaleInto(TVideoOutState& v, const AVFrame* frame, AVPixelFormat format, int inHeight) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const uint8_t* src[4] = {};
+    for (int p = 0; p < 4 && frame->data[p]; ++p) {
+        const bool chroma = (p == 1 || p == 2) && desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+        const int top = chroma ? v.TopBand >> desc->log2_chroma_h : v.TopBand;
+        const int left = chroma ? v.LeftBand >> desc->log2_chroma_w : v.LeftBand;
+        const int step = desc ? desc->comp[0].step : 1;
+        src[p] = frame->data[p] + static_cast<ptrdiff_t>(top) * frame->linesize[p] +
+                 static_cast<ptrdiff_t>(left) * (p == 0 ? step : 1);
+    }
+    sws_scale(v.Scaler.get(), src, frame->linesize, 0, inHeight, v.TmpPicture->data,
+              v.TmpPicture->linesize);
 }
 
 } // namespace
@@ -164,8 +200,14 @@ AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVF
         v.Resize = inWidth != enc->width || inHeight != enc->height || format != enc->pix_fmt;
         v.Scaler.reset();
         if (v.Resize) {
-            v.Scaler.reset(sws_getContext(inWidth, inHeight, format, enc->width, enc->height,
-                                          enc->pix_fmt, v.SwsFlags, nullptr, nullptr, nullptr));
+            // With codec threads to spare the picture is scaled in slices side by side: scaling
+            // up to a large picture costs as much as a fifth of a conversion.
+            if (ost.CodecThreads > 1)
+                v.Scaler.reset(SlicedScaler(inWidth, inHeight, format, enc->width, enc->height,
+                                            enc->pix_fmt, v.SwsFlags, ost.CodecThreads));
+            if (!v.Scaler)
+                v.Scaler.reset(sws_getContext(inWidth, inHeight, format, enc->width, enc->height,
+                                              enc->pix_fmt, v.SwsFlags, nullptr, nullptr, nullptr));
             if (!v.Scaler)
                 throw FFmpegException("Cannot get resampling context");
         }
@@ -205,19 +247,37 @@ AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVF
         if (av_frame_get_buffer(v.TmpPicture.get(), 0) < 0)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
     }
-    // The crop bands as offsets into the source planes.
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    const uint8_t* src[4] = {};
-    for (int p = 0; p < 4 && frame->data[p]; ++p) {
-        const bool chroma = (p == 1 || p == 2) && desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
-        const int top = chroma ? v.TopBand >> desc->log2_chroma_h : v.TopBand;
-        const int left = chroma ? v.LeftBand >> desc->log2_chroma_w : v.LeftBand;
-        const int step = desc ? desc->comp[0].step : 1;
-        src[p] = frame->data[p] + static_cast<ptrdiff_t>(top) * frame->linesize[p] +
-                 static_cast<ptrdiff_t>(left) * (p == 0 ? step : 1);
+    if (ost.CodecThreads > 1) {
+        // Slices need the whole picture as a frame: a cropped one goes in as a view.
+        const AVFrame* src = frame;
+        if (v.Crop) {
+            if (!v.CropView)
+                v.CropView = avp::MakeFrame();
+            AVFrame* view = v.CropView.get();
+            int ret = view ? 0 : AVERROR(ENOMEM);
+            if (view) {
+                av_frame_unref(view);
+                ret = av_frame_ref(view, frame);
+            }
+            if (ret >= 0) {
+                view->crop_top = static_cast<size_t>(v.TopBand);
+                view->crop_bottom = static_cast<size_t>(v.BottomBand);
+                view->crop_left = static_cast<size_t>(v.LeftBand);
+                view->crop_right = static_cast<size_t>(v.RightBand);
+                ret = av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED);
+            }
+            if (ret < 0)
+                throw FFmpegException("error cropping picture");
+            src = view;
+        }
+        const int ret = sws_scale_frame(v.Scaler.get(), v.TmpPicture.get(), src);
+        if (src != frame)
+            av_frame_unref(v.CropView.get());
+        if (ret < 0)
+            throw FFmpegException(LibraryErrorText("sws_scale_frame", ret));
+    } else {
+        ScaleInto(v, frame, format, inHeight);
     }
-    sws_scale(v.Scaler.get(), src, frame->linesize, 0, inHeight, v.TmpPicture->data,
-              v.TmpPicture->linesize);
     v.TmpPicture->sample_aspect_ratio = enc->sample_aspect_ratio;
     v.TmpPicture->interlaced_frame = frame->interlaced_frame;
     v.TmpPicture->top_field_first = frame->top_field_first;
