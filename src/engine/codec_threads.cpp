@@ -1,5 +1,9 @@
 #include "codec_threads.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <sched.h>
 
 #include <algorithm>
@@ -32,6 +36,18 @@ int TaskVideoThreads(int bound, const std::vector<TVideoStreamHint>& hints) {
     for (const auto& hint : hints)
         threads = std::max(threads, VideoStreamThreads(bound, hint));
     return threads;
+}
+
+std::vector<TVideoStreamHint> InputVideoHints(const AVFormatContext* input) {
+    std::vector<TVideoStreamHint> hints;
+    if (input == nullptr)
+        return hints;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* par = input->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+            hints.push_back({par->codec_id, par->width, par->height});
+    }
+    return hints;
 }
 
 int AvailableCores() {

@@ -12,7 +12,9 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
-// A video stream a task will encode: its codec and picture size (0 when unknown).
+struct AVFormatContext;
+
+// A video stream a task will encode or decode: its codec and picture size (0 when unknown).
 struct TVideoStreamHint {
     AVCodecID Codec = AV_CODEC_ID_NONE;
     int Width = 0;
@@ -29,6 +31,11 @@ int VideoStreamThreads(int bound, const TVideoStreamHint& hint);
 
 // Threads for a task's video codecs: the most any of its video streams wants (1 without video).
 int TaskVideoThreads(int bound, const std::vector<TVideoStreamHint>& hints);
+
+// The video streams of an opened input as hints: a task's decoder shares its video thread count
+// with the encoder, and a large H.264 picture decodes faster on threads even when the encoder
+// makes a small one.
+std::vector<TVideoStreamHint> InputVideoHints(const AVFormatContext* input);
 
 // The cores this process may run on.
 int AvailableCores();

@@ -440,7 +440,11 @@ bool TCustomFFEngine::StartNextTask() {
 
 void TCustomFFEngine::ApplyCodecThreads(TFFmpeg* job, int concurrentTasks) const {
     const int bound = CodecThreadBound(AvailableCores(), concurrentTasks);
-    job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, TaskVideoThreads(bound, job->VideoHints));
+    std::vector<TVideoStreamHint> hints = job->VideoHints;
+    for (int i = 0; i < job->InputCount(); ++i)
+        for (const TVideoStreamHint& hint : InputVideoHints(job->InputFormatContext(i)))
+            hints.push_back(hint);
+    job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, TaskVideoThreads(bound, hints));
     job->SetCodecThreads(AVMEDIA_TYPE_AUDIO, 1);
     job->SetCodecThreads(AVMEDIA_TYPE_SUBTITLE, 1);
 }
