@@ -39,9 +39,11 @@ run_one() {
     cp -n "$root/fuzz/seeds/$t"/* "$corpus"/ 2>/dev/null || true
     cp -n "$root/tests/hardening/corpus/$t"/* "$corpus"/ 2>/dev/null || true
     if [ "$t" = probe_memory ]; then seed_media "$corpus"; fi
+    local dict=()
+    if [ -f "$root/fuzz/dicts/$t.dict" ]; then dict=(-dict="$root/fuzz/dicts/$t.dict"); fi
     echo "fuzz: $t for ${seconds}s"
     # -rss_limit_mb: the probe may legitimately allocate a large picture once.
-    nice -n 10 "$build/fuzz/fuzz_$t" "$corpus" -artifact_prefix="$artifacts/" \
+    nice -n 10 "$build/fuzz/fuzz_$t" "$corpus" "${dict[@]}" -artifact_prefix="$artifacts/" \
         -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -max_len=262144 \
         -print_final_stats=1 >"$build/$t.log" 2>&1 || true
     echo "fuzz: $t done: $(grep -E 'stat::number_of_executed_units|Done [0-9]+ runs' "$build/$t.log" | tail -1)"

@@ -70,6 +70,30 @@ TEST_F(OutputFaultTest, AFileInPlaceOfTheFolderIsRefusedWhenAdding) {
     EXPECT_TRUE(r.out.empty()) << "no row is added";
 }
 
+TEST_F(OutputFaultTest, SeveralFilesIntoAnUnusableFolderFailEachAtTheStart) {
+    // Adding several files keeps a row whose output the engine refused (the window does so);
+    // the run then fails each of them by name instead of reporting anything done.
+    const std::string a = Dat("a.DAT");
+    const std::string b = Dat("b.DAT");
+    const fs::path notAFolder = s_.Root() / "out" / "not_a_folder";
+    std::ofstream(notAFolder) << "x";
+    const CliResult r =
+        RunCli({"convert", "--format", "501", "--output-dir", notAFolder.string(), a, b});
+    ASSERT_FALSE(r.timedOut) << r.Dump();
+    EXPECT_EQ(r.exitCode, 1);
+    for (const std::string& source : {a, b}) {
+        const std::string name = fs::path(source).stem().string() + ".avi";
+        EXPECT_NE(r.err.find("***不能进行正常转换: " + (notAFolder / name).string() +
+                             ": Not a directory"),
+                  std::string::npos)
+            << r.Dump();
+        EXPECT_NE(r.err.find(source + ": At least one output file must be specified"),
+                  std::string::npos)
+            << r.Dump();
+    }
+    EXPECT_EQ(FinalStatuses(r.out), (std::vector<std::string>{"准备", "准备"})) << r.Dump();
+}
+
 TEST_F(OutputFaultTest, AFolderWithoutWritePermissionIsRefusedWhenAdding) {
     const bool root = geteuid() == 0;
     if (root)
