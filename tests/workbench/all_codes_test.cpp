@@ -201,7 +201,8 @@ TEST_F(AllCodesTest, EveryCatalogueCodeConvertsAtItsDefaults) {
 
     m->RunSettings().ThreadCountItem = 1; // two files at once
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(RunToEnd(*m)) << "the run did not end";
+    // 94 conversions: about 35 s in the release build, several times that under the sanitizers.
+    ASSERT_TRUE(RunToEnd(*m, std::chrono::seconds(540))) << "the run did not end";
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
             .count();

@@ -63,9 +63,9 @@ void WorkbenchTest::AddOne(TWorkbenchModel& model, const std::string& file, int 
     model.AddOneFile();
 }
 
-bool WorkbenchTest::RunToEnd(TWorkbenchModel& model) {
+bool WorkbenchTest::RunToEnd(TWorkbenchModel& model, std::chrono::milliseconds timeout) {
     model.StartClick();
-    return PumpUntil([&] { return !model.RunInProgress(); });
+    return PumpUntil([&] { return !model.RunInProgress(); }, timeout);
 }
 
 int main(int argc, char** argv) {

@@ -111,7 +111,9 @@ protected:
     void AddOne(TWorkbenchModel& model, const std::string& file, int code,
                 std::vector<std::pair<std::string, std::string>> picks = {});
     // Starts and waits for the end of the run.
-    bool RunToEnd(TWorkbenchModel& model);
+    // Starts the run and pumps until it ended; false when `timeout` passed first.
+    bool RunToEnd(TWorkbenchModel& model,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(150));
 
     std::filesystem::path root_;
     TFakeUi ui_;
