@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 // kaleondat-cli probe FILE [FORMAT]: the media information text of FILE, with FORMAT naming the
 // demuxer when given. Exit status 0 when the file was described, 1 when it could not be, 2 on a
@@ -17,6 +18,13 @@ int RunProbeVerb(int argc, char** argv) {
     }
     const std::string fileName = argv[1];
     const std::string formatName = argc == 3 ? argv[2] : "";
+
+    // A pipe or a device would have the probe wait for bytes that may never come.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "%s: not a regular file\n", fileName.c_str());
+        return 1;
+    }
 
     std::string error;
     if (!LoadLibrarySet(kEngineLibraries, "", error)) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -169,6 +171,13 @@ const std::vector<TSweepCase>& Cases() {
          {"kaleondat-cli convert: %s: Is a directory"},
          1,
          "%s: Is a directory"},
+        {"NamedPipe",
+         "pipe.DAT",
+         501,
+         TOutcome::RefusedAtAdd,
+         {"kaleondat-cli convert: %s: not a regular file"},
+         1,
+         "%s: not a regular file"},
         {"NoAudioIntoAnAudioFormat",
          "video_only.m1v",
          502,
@@ -219,6 +228,8 @@ void MakeSource(const TSweepCase& c, const TScratch& s) {
         s.CopyOf(dat, FileOf(c));
     else if (name == "DirectoryGivenAsFile")
         fs::create_directories(to);
+    else if (name == "NamedPipe" && mkfifo(to.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make a pipe at " + to);
     else if (name == "NoAudioIntoAnAudioFormat")
         WriteVideoElementaryStream(dat, to);
 }

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -130,6 +131,9 @@ std::string WriteHugePgm(const std::string& to) {
 }
 
 std::string FileSha256(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return ""; // a pipe would block the read
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return "";

@@ -26,7 +26,7 @@ std::string WriteHugeY4m(const std::string& to);
 // A binary PGM header announcing 16384x16384, then some bytes of the picture.
 std::string WriteHugePgm(const std::string& to);
 
-// SHA-256 of a whole file, as hex; "" when it cannot be read.
+// SHA-256 of a whole file, as hex; "" when it cannot be read or is no regular file.
 std::string FileSha256(const std::string& path);
 
 } // namespace hardening
