@@ -32,6 +32,17 @@ protected:
     std::string Dat(const std::string& name) const {
         return s_.CopyOf(fixtures::Path(Fixture::VcdPalDat), name);
     }
+    // As root the permission cases run the program as an unprivileged user, who must be able to
+    // reach the program itself (a build under a private home folder cannot be reached).
+    enum class TRunAs { Self, Nobody, Impossible };
+    TRunAs PrepareUnprivilegedRun() const {
+        if (geteuid() != 0)
+            return TRunAs::Self;
+        if (RunCli({"formats"}, std::chrono::seconds(30), {}, kNobody, kNobody).exitCode != 0)
+            return TRunAs::Impossible;
+        OpenForEveryone();
+        return TRunAs::Nobody;
+    }
     // Lets an unprivileged user walk the scratch folder and write where the program writes.
     void OpenForEveryone() const {
         for (const fs::path& p :
@@ -95,9 +106,10 @@ TEST_F(OutputFaultTest, SeveralFilesIntoAnUnusableFolderFailEachAtTheStart) {
 }
 
 TEST_F(OutputFaultTest, AFolderWithoutWritePermissionIsRefusedWhenAdding) {
-    const bool root = geteuid() == 0;
-    if (root)
-        OpenForEveryone();
+    const TRunAs how = PrepareUnprivilegedRun();
+    if (how == TRunAs::Impossible)
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot run " << KD_CLI_PATH;
+    const bool root = how == TRunAs::Nobody;
     const std::string dat = Dat("a.DAT");
     const fs::path locked = s_.Root() / "out" / "locked";
     fs::create_directories(locked);
@@ -116,9 +128,10 @@ TEST_F(OutputFaultTest, AFolderWithoutWritePermissionIsRefusedWhenAdding) {
 }
 
 TEST_F(OutputFaultTest, AnUnreadableSourceIsNamedAndTheOthersAreConverted) {
-    const bool root = geteuid() == 0;
-    if (root)
-        OpenForEveryone();
+    const TRunAs how = PrepareUnprivilegedRun();
+    if (how == TRunAs::Impossible)
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot run " << KD_CLI_PATH;
+    const bool root = how == TRunAs::Nobody;
     const std::string secret = Dat("secret.DAT");
     const std::string good = Dat("good.DAT");
     fs::permissions(secret, fs::perms::none);
