@@ -182,6 +182,13 @@ for j in "${job_list[@]}"; do
         printf '  run %s done\n' "$run"
     done
 done
+# What the machine gives two single-threaded processes at this moment: the wall time of two
+# equal busy loops side by side over that of one (1.00 with two free cores, 2.00 with one).
+spin='i=0; while ((i < 1500000)); do ((i++)); done'
+/usr/bin/time -f "%e" -o "$out/spin1.time" nice -n "$nice_level" bash -c "$spin"
+/usr/bin/time -f "%e" -o "$out/spin2.time" nice -n "$nice_level" bash -c "bash -c '$spin' & bash -c '$spin'; wait"
+share="$(awk 'NR == FNR { one = $1; next } { printf "%.2f", $1 / one }' "$out/spin1.time" "$out/spin2.time")"
+echo "two busy processes side by side: $share × the wall time of one (1.00 on two free cores)"
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 echo "load average after: $load_after"
 
@@ -193,5 +200,5 @@ titles=""
 for j in "${job_list[@]}"; do titles+="$j	$(job_title "$j")"$'\n'; done
 python3 "$root/bench/lib/summarize.py" "$out/records.tsv" \
     --date "$(date -u '+%Y-%m-%d %H:%M UTC')" --commit "$commit$dirty" --machine "$machine" \
-    --load "$load_before → $load_after, measured runs at nice $nice_level" --reference "$("$ref" -version | head -1)" \
+    --load "$load_before → $load_after, measured runs at nice $nice_level; two busy processes side by side took $share × the wall time of one (1.00 on two free cores)" --reference "$("$ref" -version | head -1)" \
     --titles "$titles" --results "$results"

@@ -83,7 +83,7 @@ def table(data, titles):
                 summary.append((job, ratio, target, wall_ok, rss_ratio, rss_ok, size_ratio,
                                 size_ok))
             label = {"ours": "ours", "ours-j1": "ours --jobs 1", "ours-j2": "ours --jobs 2"}[side]
-            rows.append(f"| {job} | {label} | {med(ours, 'wall'):.2f} | **{ratio:.2f}** | "
+            rows.append(f"| {job} | {label} | {med(ours, 'wall'):.2f} | **{ratio:.3f}** | "
                         f"{'≤ %.2f' % target if checked and target else ''} | "
                         f"{med(ours, 'cpu'):.2f} | {med(ours, 'rss'):.1f} | {rss_ratio:.2f} | "
                         f"{med(ours, 'size'):.2f} | {size_ratio:.2f} | {cells} |")
@@ -115,7 +115,7 @@ def main():
     print("\n".join(block))
     for job, ratio, target, wall_ok, rss_ratio, rss_ok, size_ratio, size_ok in summary:
         if not (wall_ok and rss_ok and size_ok):
-            print(f"{job}: wall {ratio:.2f} (target {target:.2f}), RSS {rss_ratio:.2f}, "
+            print(f"{job}: wall {ratio:.3f} (target {target:.2f}), RSS {rss_ratio:.2f}, "
                   f"size {size_ratio:.2f}: a target is not met", file=sys.stderr)
 
     if a.results == "-":
