@@ -36,8 +36,10 @@ run_one() {
     local t="$1"
     local corpus="$build/corpus/$t" artifacts="$build/artifacts/$t"
     mkdir -p "$corpus" "$artifacts"
-    cp -n "$root/fuzz/seeds/$t"/* "$corpus"/ 2>/dev/null || true
-    cp -n "$root/tests/hardening/corpus/$t"/* "$corpus"/ 2>/dev/null || true
+    # Seeds and kept inputs, without the descriptions the regression test compares with.
+    for from in "$root/fuzz/seeds/$t" "$root/tests/hardening/corpus/$t"; do
+        [ -d "$from" ] && find "$from" -type f ! -name '*.expected' -exec cp -n {} "$corpus"/ \;
+    done
     if [ "$t" = probe_memory ]; then seed_media "$corpus"; fi
     local dict=()
     if [ -f "$root/fuzz/dicts/$t.dict" ]; then dict=(-dict="$root/fuzz/dicts/$t.dict"); fi

@@ -31,6 +31,12 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string WithoutFinalLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 std::vector<fs::path> Inputs(const std::string& target) {
     std::vector<fs::path> inputs;
     for (const fs::path& folder :
@@ -60,10 +66,8 @@ TEST_P(FuzzRegression, EveryKeptInputGivesItsDescription) {
         fs::path expected = input;
         expected += ".expected";
         if (fs::exists(expected)) {
-            std::string text = ReadFile(expected);
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            EXPECT_EQ(said, text);
+            // Line ends at the very end are not compared: an editor may add or drop one.
+            EXPECT_EQ(WithoutFinalLineEnds(said), WithoutFinalLineEnds(ReadFile(expected)));
             ++checked;
         }
     }
