@@ -424,6 +424,21 @@ TEST_F(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
     EXPECT_TRUE(recorder.Events()[0].Finished) << recorder.Events()[0].ExceptionMsg;
 }
 
+TEST_F(RunTest, AnH264InputIsDecodedOnThreadsEvenForASmallOutput) {
+    TFFEngine engine;
+    TerminateRecorder recorder;
+    recorder.Attach(engine);
+    // H.264 input, small MPEG-4 output: the encoder alone would want one thread, the decoder
+    // gains from the task's whole share.
+    AddAviTask(engine, "from_h264.avi", fixtures::Path(fixtures::Fixture::Mp4H264Aac));
+    AddAviTask(engine, "from_dat.avi");
+    engine.StartTask(0);
+    ASSERT_TRUE(recorder.WaitFinal());
+    EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO), std::max(1, AvailableCores()));
+    EXPECT_EQ(engine.Task(1)->CodecThreads(AVMEDIA_TYPE_VIDEO), 1); // MPEG-1 352x288 in and out
+    EXPECT_TRUE(recorder.Events()[0].Finished) << recorder.Events()[0].ExceptionMsg;
+}
+
 TEST_F(RunTest, WorkersRunAtTheChosenPriorityAndEventsOnTheChosenThread) {
     TFFEngine engine;
     engine.SetProgressInterval(100);
