@@ -195,8 +195,14 @@ void TWorkbenchModel::FFEngine1Terminate(const TTerminateInfo& info) {
             rowFailed_[static_cast<size_t>(r)] = true;
         // The box shows the job's words only ("Cannot get resampling context"); in a batch the
         // log says which file they are about.
-        if (r >= 0 && r < RowCount())
+        if (r >= 0 && r < RowCount()) {
             Log3(rows_[static_cast<size_t>(r)].SourceFile + ": " + info.ExceptionMsg);
+            // A task that failed is not converting any more: leaving "转换中..." on its row
+            // would show a dead conversion as running. It reads as stopped.
+            const std::string& status = rows_[static_cast<size_t>(r)].Status;
+            if (status == status_words::kConverting || status == status_words::kPaused)
+                SetRowStatus(r, status_words::kStopped);
+        }
     }
     if (info.Exception)
         ui_.ShowMessage({info.ExceptionMsg, kAppTitle}, TMessageIcon::miWarning);

@@ -212,12 +212,12 @@ TEST_F(FullDiskTest, EachRowFailsWithTheLibrarysWordsAndNoEmptyFileIsLeft) {
     EXPECT_NE(r.err.find("[KaleonDAT格式转换器] av_interleaved_write_frame(): No space left on "
                          "device"),
               std::string::npos);
-    // A failed row keeps the status it had ("准备", or "转换中..." when the muxer's buffer let a
-    // progress report out before the first write failed); it is never reported done.
+    // A failed row is never reported done, nor left showing a conversion that is over: it keeps
+    // "准备" when no progress came before the failure, else it reads "停止".
     const std::vector<std::string> statuses = FinalStatuses(r.out);
     ASSERT_EQ(statuses.size(), 2u) << r.Dump();
     for (const std::string& status : statuses)
-        EXPECT_NE(status, "完成") << r.Dump();
+        EXPECT_TRUE(status == "准备" || status == "停止") << status << "\n" << r.Dump();
     for (const fs::directory_entry& e : fs::directory_iterator(disk_))
         EXPECT_GT(e.file_size(), 0u) << e.path() << " is empty";
     EXPECT_FALSE(fs::exists(disk_ / "first.avi")) << "the second job found no room at all";

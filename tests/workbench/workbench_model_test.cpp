@@ -387,7 +387,7 @@ TEST_F(ModelTest, ProgressAndTerminationReactions) {
     EXPECT_EQ(ui_.Messages.back().Text, "Unknown encoder 'nothing'");
     EXPECT_EQ(ui_.Messages.back().Caption, "KaleonDAT格式转换器");
     EXPECT_EQ(ui_.Icons.back(), TMessageIcon::miWarning);
-    EXPECT_EQ(m->Rows()[1].Status, "转换中...") << "a failure leaves the status as it was";
+    EXPECT_EQ(m->Rows()[1].Status, "停止") << "a failed conversion does not show as running";
     t = TTerminateInfo{};
     t.TaskIndex = 1;
     t.Finished = true;
