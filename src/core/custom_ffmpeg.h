@@ -42,9 +42,9 @@ using TJobProgressCallback = std::function<void(TCustomFFmpeg* job, const TJobPr
 using TJobTerminateCallback = std::function<void(TCustomFFmpeg* job)>;
 // Custom hook: each decoded picture as a bitmap the handler may draw on (written back unless it
 // clears `update`; `stopHook` ends hooking for the job). Called in the run thread.
-using TJobCustomHookCallback = std::function<void(TCustomFFmpeg* job, TBitmap* bitmap,
-                                                  bool& stopHook, bool& update, int64_t timeUs,
-                                                  int frameNumber)>;
+using TJobCustomHookCallback =
+    std::function<void(TCustomFFmpeg* job, TBitmap* bitmap, bool& stopHook, bool& update,
+                       int64_t timeUs, int frameNumber)>;
 // Preview bitmap: an encoded picture, at most once per PreviewInterval. Called in the run thread.
 using TJobPreviewBitmapCallback =
     std::function<void(TCustomFFmpeg* job, TBitmap* bitmap, int64_t timeUs, int frameNumber)>;

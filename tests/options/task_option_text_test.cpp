@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSplitRow{"vcodec=mpeg4\nb=800000", {"vcodec=mpeg4", "b=800000"}},
                       TSplitRow{"vcodec=mpeg4\rb=800000", {"vcodec=mpeg4", "b=800000"}},
                       TSplitRow{"  \r\n vf=scale=1:2 , x \r\n\r\n", {"vf=scale=1:2 , x"}},
-        TSplitRow{"g=1\n Vf= scale \nb=2", {"g=1", " vf= scale ", "b=2"}},
+                      TSplitRow{"g=1\n Vf= scale \nb=2", {"g=1", " vf= scale ", "b=2"}},
                       TSplitRow{"VCodec=MPEG4", {"vcodec=MPEG4"}},
                       TSplitRow{"vcodec =mpeg4", {"vcodec =mpeg4"}},
                       TSplitRow{"metadata=title=a<CRLF><CRLF>an<CRLF>=5",
