@@ -2,6 +2,7 @@
 // format chosen and tuned from the command line, runs the list and prints every row change.
 
 #include "cli_verbs.h"
+#include "signal_watcher.h"
 
 #include "engine_duration_source.h"
 #include "ff_loader.h"
@@ -32,48 +33,6 @@ constexpr const char* kUsage =
     "usage: kaleondat-cli convert --format CODE [--pick COLUMN=ITEM]... "
     "[--effect hflip|vflip|negate]... [--range HH:MM:SS-HH:MM:SS] [--output-dir DIR] "
     "[--overwrite] [--jobs N] [--priority 0-3] FILE...\n";
-
-// Signals are taken by a thread that waits for them (sigwait): stopping the run is far from
-// async-signal-safe, so that thread only raises a flag and wakes the main thread.
-class TSignalWatcher {
-public:
-    TSignalWatcher() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        sigaddset(&set_, SIGUSR1); // our own "quit" for the watcher
-        // Blocked before any other thread exists, so every later thread inherits the mask.
-        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-        thread_ = std::thread([this] { Watch(); });
-    }
-    ~TSignalWatcher() {
-        quit_ = true;
-        pthread_kill(thread_.native_handle(), SIGUSR1);
-        thread_.join();
-    }
-    bool Signalled() const { return signalled_.load(); }
-
-private:
-    void Watch() {
-        for (;;) {
-            int sig = 0;
-            if (sigwait(&set_, &sig) != 0)
-                continue;
-            if (quit_)
-                return;
-            if (sig == SIGINT || sig == SIGTERM) {
-                signalled_ = true;
-                if (IMainThreadDispatcher* d = MainThreadDispatcher())
-                    d->Wake();
-            }
-        }
-    }
-
-    sigset_t set_;
-    std::atomic<bool> quit_{false};
-    std::atomic<bool> signalled_{false};
-    std::thread thread_;
-};
 
 struct TConvertArgs {
     TFormatScript Script;

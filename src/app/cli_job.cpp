@@ -2,6 +2,7 @@
 // progress and its end on standard output, every log line on standard error.
 
 #include "cli_verbs.h"
+#include "signal_watcher.h"
 
 #include "ff_engine.h"
 #include "ff_logger.h"
@@ -17,49 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Signals are taken by a thread that waits for them (sigwait), never by a handler: stopping a job
-// is far from async-signal-safe. That thread only raises a flag and wakes the main thread, which
-// does the stopping.
-class TSignalWatcher {
-public:
-    TSignalWatcher() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        sigaddset(&set_, SIGUSR1); // our own "quit" for the watcher
-        // Blocked before any other thread exists, so every later thread inherits the mask.
-        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-        thread_ = std::thread([this] { Watch(); });
-    }
-    ~TSignalWatcher() {
-        quit_ = true;
-        pthread_kill(thread_.native_handle(), SIGUSR1);
-        thread_.join();
-    }
-    bool Signalled() const { return signalled_.load(); }
-
-private:
-    void Watch() {
-        for (;;) {
-            int sig = 0;
-            if (sigwait(&set_, &sig) != 0)
-                continue;
-            if (quit_)
-                return;
-            if (sig == SIGINT || sig == SIGTERM) {
-                signalled_ = true;
-                if (IMainThreadDispatcher* d = MainThreadDispatcher())
-                    d->Wake();
-            }
-        }
-    }
-
-    sigset_t set_;
-    std::atomic<bool> quit_{false};
-    std::atomic<bool> signalled_{false};
-    std::thread thread_;
-};
 
 std::string OneLine(std::string text) {
     for (char& c : text)
