@@ -1,6 +1,7 @@
 // The job verb of kaleondat-cli, run as a program: exit status, progress and terminate lines,
 // the file it writes, and a stop by signal.
 
+#include "cli_runner.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,66 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace clitest;
+
 namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    std::vector<std::string> out; // standard output, by line
-    std::string err;
-};
-
-// Runs the program; `onLine` sees each line of standard output as it comes and gets the pid.
-CliResult RunCli(const std::vector<std::string>& args,
-                 const std::function<void(const std::string&, pid_t)>& onLine = {}) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        std::vector<char*> argv;
-        std::string exe = KD_CLI_PATH;
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    CliResult r;
-    // Standard error is read by a helper thread so neither pipe can fill up.
-    std::string err;
-    std::thread errReader([&] {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(errPipe[0], buf, sizeof buf)) > 0)
-            err.append(buf, static_cast<size_t>(n));
-    });
-    FILE* out = fdopen(outPipe[0], "r");
-    char line[4096];
-    while (std::fgets(line, sizeof line, out)) {
-        std::string s(line);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
-        r.out.push_back(s);
-        if (onLine)
-            onLine(s, pid);
-    }
-    std::fclose(out);
-    errReader.join();
-    close(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = err;
-    return r;
-}
 
 int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     int n = 0;
@@ -140,7 +84,7 @@ TEST_F(CliJobTest, SigintStopsTheJobAndFinishesTheFile) {
     const std::string output = Out("long.avi");
     bool signalled = false;
     const CliResult r = RunCli({"job", fixtures::Path(fixtures::Fixture::Long30sDat), output},
-                               [&](const std::string& line, pid_t pid) {
+                               std::chrono::seconds(60), [&](const std::string& line, pid_t pid) {
                                    if (!signalled && line.rfind("progress ", 0) == 0) {
                                        signalled = true;
                                        kill(pid, SIGINT);

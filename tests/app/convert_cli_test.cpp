@@ -2,6 +2,7 @@
 // batch converted with two files at once, usage errors that list the valid items, the default
 // output folder of the settings file, a range, a file that cannot be read, and a stop by signal.
 
+#include "cli_runner.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,87 +24,9 @@
 namespace fs = std::filesystem;
 using fixtures::Fixture;
 
+using namespace clitest;
+
 namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    std::vector<std::string> out; // standard output, by line
-    std::string err;
-};
-
-// Runs the program; `onLine` sees each line of standard output as it comes and gets the pid.
-CliResult RunCli(const std::vector<std::string>& args,
-                 const std::function<void(const std::string&, pid_t)>& onLine = {}) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        std::vector<char*> argv;
-        std::string exe = KD_CLI_PATH;
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    CliResult r;
-    std::string err;
-    std::thread errReader([&] {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(errPipe[0], buf, sizeof buf)) > 0)
-            err.append(buf, static_cast<size_t>(n));
-    });
-    FILE* out = fdopen(outPipe[0], "r");
-    char line[8192];
-    while (std::fgets(line, sizeof line, out)) {
-        std::string s(line);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
-        r.out.push_back(s);
-        if (onLine)
-            onLine(s, pid);
-    }
-    std::fclose(out);
-    errReader.join();
-    close(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = err;
-    return r;
-}
-
-std::vector<std::string> Split(const std::string& text, const std::string& sep) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = text.find(sep, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos)
-            return parts;
-        from = at + sep.size();
-    }
-}
-
-// The last line printed for row `n` ("row N | ..."), split into its six fields.
-std::vector<std::string> LastRow(const std::vector<std::string>& out, int n) {
-    const std::string prefix = "row " + std::to_string(n) + " | ";
-    std::vector<std::string> last;
-    for (const std::string& l : out)
-        if (l.rfind(prefix, 0) == 0)
-            last = Split(l, " | ");
-    return last;
-}
 
 class ConvertCliTest : public ::testing::Test {
 protected:
@@ -266,7 +189,7 @@ TEST_F(ConvertCliTest, SigintStopsTheRunAndMarksTheRowsStopped) {
     const CliResult r =
         RunCli({"convert", "--format", "501", "--output-dir", OutDir(),
                 Src(Fixture::Long30sDat, "x.DAT"), Src(Fixture::Long30sDat, "y.DAT")},
-               [&](const std::string& line, pid_t pid) {
+               std::chrono::seconds(60), [&](const std::string& line, pid_t pid) {
                    if (!signalled && line.find(" | 转换中...") != std::string::npos) {
                        signalled = true;
                        kill(pid, SIGINT);

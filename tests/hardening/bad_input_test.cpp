@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using fixtures::Fixture;
 
 namespace hardening {
+using namespace clitest;
 namespace {
 
 enum class TOutcome {

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using fixtures::Fixture;
 
 namespace hardening {
+using namespace clitest;
 namespace {
 
 class OutputFaultTest : public ::testing::Test {

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using fixtures::Fixture;
 
 namespace hardening {
+using namespace clitest;
 namespace {
 
 struct TSignalCase {

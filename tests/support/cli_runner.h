@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace hardening {
+namespace clitest {
 
 struct CliResult {
     int exitCode = -1;  // -1 when the program did not exit normally
@@ -33,6 +33,9 @@ CliResult RunCli(const std::vector<std::string>& args,
 // The unprivileged account a root test can run the program as.
 constexpr int kNobody = 65534;
 
+// `text` cut at every `sep`.
+std::vector<std::string> Split(const std::string& text, const std::string& sep);
+
 // "row N | source | ext | time | progress | status": the last line printed for row `n`, split
 // into its six fields (empty when the row was never printed).
 std::vector<std::string> LastRow(const std::vector<std::string>& out, int n);
@@ -40,4 +43,4 @@ std::vector<std::string> LastRow(const std::vector<std::string>& out, int n);
 // The rows printed, by row number: the last status of each.
 std::vector<std::string> FinalStatuses(const std::vector<std::string>& out);
 
-} // namespace hardening
+} // namespace clitest

@@ -8,9 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace hardening {
-
-namespace {
+namespace clitest {
 
 std::vector<std::string> Split(const std::string& text, const std::string& sep) {
     std::vector<std::string> parts;
@@ -23,8 +21,6 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep) 
         from = at + sep.size();
     }
 }
-
-} // namespace
 
 std::string CliResult::Dump() const {
     std::string text = "exit=" + std::to_string(exitCode) +
@@ -151,4 +147,4 @@ std::vector<std::string> FinalStatuses(const std::vector<std::string>& out) {
     }
 }
 
-} // namespace hardening
+} // namespace clitest
