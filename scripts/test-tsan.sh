@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the ThreadSanitizer build and runs the whole test suite in it. Not part of ./test.sh
+# (it adds a third full build); run it before changing threads, locks or events.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh tsan
+export QT_QPA_PLATFORM=offscreen
+export KD_FIXTURE_DIR="$PWD/build/fixtures"
+mkdir -p "$KD_FIXTURE_DIR"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+    ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 600
