@@ -21,6 +21,18 @@ extern "C" {
 
 namespace {
 
+// What every stream constructor does last: the stream takes its language, and the kind's pending
+// per-stream settings are used up, so the next stream of that kind starts from the defaults.
+void ConsumeStreamPending(AVStream* stream, TStreamPending& p) {
+    if (!p.language.empty())
+        av_dict_set(&stream->metadata, "language", p.language.c_str(), 0);
+    p.language.clear();
+    p.disabled = false;
+    p.codecName.clear();
+    p.streamCopy = false;
+    p.codecTag = 0;
+}
+
 // The full-range (JPEG) format of a planar limited-range YUV format, else the format itself.
 AVPixelFormat FullRangeTwin(AVPixelFormat f) {
     switch (f) {
@@ -381,13 +393,7 @@ void TCustomFFmpeg::NewVideoStreamIn(TOutputFile& file) {
         else if (choice.codecTag && MuxerTakesTag(fmt, enc->codec_id, choice.codecTag))
             enc->codec_tag = choice.codecTag;
     }
-    if (!p.language.empty())
-        av_dict_set(&ost.Stream->metadata, "language", p.language.c_str(), 0);
-    p.language.clear();
-    p.disabled = false;
-    p.codecName.clear();
-    p.streamCopy = false;
-    p.codecTag = 0;
+    ConsumeStreamPending(ost.Stream, p);
     Pending.pixelFormat = AV_PIX_FMT_NONE;
 }
 
@@ -521,13 +527,7 @@ void TCustomFFmpeg::NewAudioStreamIn(TOutputFile& file) {
         else if (choice.codecTag && MuxerTakesTag(fmt, enc->codec_id, choice.codecTag))
             enc->codec_tag = choice.codecTag;
     }
-    if (!p.language.empty())
-        av_dict_set(&ost.Stream->metadata, "language", p.language.c_str(), 0);
-    p.language.clear();
-    p.disabled = false;
-    p.codecName.clear();
-    p.streamCopy = false;
-    p.codecTag = 0;
+    ConsumeStreamPending(ost.Stream, p);
 }
 
 void TCustomFFmpeg::NewSubtitleStreamIn(TOutputFile& file) {
@@ -556,13 +556,7 @@ void TCustomFFmpeg::NewSubtitleStreamIn(TOutputFile& file) {
         if (p.codecTag)
             ost.Enc->codec_tag = p.codecTag;
     }
-    if (!p.language.empty())
-        av_dict_set(&ost.Stream->metadata, "language", p.language.c_str(), 0);
-    p.language.clear();
-    p.disabled = false;
-    p.codecName.clear();
-    p.streamCopy = false;
-    p.codecTag = 0;
+    ConsumeStreamPending(ost.Stream, p);
 }
 
 void TCustomFFmpeg::NewVideoStream() {

@@ -268,11 +268,11 @@ AVStream* TCustomAVProbe::SelectStream(int index, AVMediaType type) {
     return stream;
 }
 
-void TCustomAVProbe::GetAudioStreamInfo(int streamIndex, TAudioStreamInfo& info) {
-    info = TAudioStreamInfo{};
-    AVStream* stream = SelectStream(streamIndex, AVMEDIA_TYPE_AUDIO);
-    if (!stream)
-        return;
+namespace {
+
+// The fields the audio and the video record share, in their order; repairs the time base first.
+template <typename TInfo>
+void FillCommonStreamInfo(AVStream* stream, TInfo& info) {
     const AVCodecParameters* par = stream->codecpar;
     info.Language = GetMetadataValue(stream->metadata, "language");
     info.CodecName = CodecDescription(par, false);
@@ -282,6 +282,17 @@ void TCustomAVProbe::GetAudioStreamInfo(int streamIndex, TAudioStreamInfo& info)
     info.Duration = stream->duration;
     info.DurationUS = ToMicroseconds(stream->duration, stream->time_base);
     info.BitRate = par->bit_rate;
+}
+
+} // namespace
+
+void TCustomAVProbe::GetAudioStreamInfo(int streamIndex, TAudioStreamInfo& info) {
+    info = TAudioStreamInfo{};
+    AVStream* stream = SelectStream(streamIndex, AVMEDIA_TYPE_AUDIO);
+    if (!stream)
+        return;
+    FillCommonStreamInfo(stream, info);
+    const AVCodecParameters* par = stream->codecpar;
     info.Channels = par->ch_layout.nb_channels;
     info.SampleRate = par->sample_rate;
     info.SampleFormat = par->format;
@@ -292,15 +303,8 @@ void TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
     AVStream* stream = SelectStream(streamIndex, AVMEDIA_TYPE_VIDEO);
     if (!stream)
         return;
+    FillCommonStreamInfo(stream, info);
     const AVCodecParameters* par = stream->codecpar;
-    info.Language = GetMetadataValue(stream->metadata, "language");
-    info.CodecName = CodecDescription(par, false);
-    RepairTimeBase(stream);
-    info.StartTime = stream->start_time;
-    info.StartTimeUS = ToMicroseconds(stream->start_time, stream->time_base);
-    info.Duration = stream->duration;
-    info.DurationUS = ToMicroseconds(stream->duration, stream->time_base);
-    info.BitRate = par->bit_rate;
     info.Height = par->height;
     info.Width = par->width;
     const AVRational sar = par->sample_aspect_ratio;
