@@ -93,9 +93,31 @@ void TCustomFFmpeg::OpenDecoder(TInputStream& ist) {
 }
 
 void TCustomFFmpeg::CloseEncoder(TOutputStream& ost) {
+    ost.EncoderThread.reset();
     std::lock_guard lk(CodecLock());
     std::erase(openEncoders_, &ost);
     ost.Enc.reset();
+}
+
+// A video encoder of its own thread when the run may use one more core: only where nothing needs
+// to know, picture by picture, what the encoder made of it (the first pass's statistics, the
+// video statistics file, an encoder outside libavcodec).
+void TCustomFFmpeg::StartEncoderThreads() {
+    if (!videoEncoderThread_ || !Pending.vstatsFileName.empty())
+        return;
+    for (TOutputStream* ost : outputStreams_) {
+        if (ost->Kind != AVMEDIA_TYPE_VIDEO || !ost->EncodingNeeded || ost->External ||
+            ost->PassLog || !ost->Enc || !avcodec_is_open(ost->Enc.get()))
+            continue;
+        ost->EncoderThread = std::make_unique<TEncoderThread>(ost->Enc.get(), kEncoderQueueDepth);
+    }
+}
+
+// Ends the encoder threads of every stream, the ones an error left running too (they may still
+// hold queued pictures).
+void TCustomFFmpeg::StopEncoderThreads() {
+    for (TOutputStream* ost : outputStreams_)
+        ost->EncoderThread.reset();
 }
 
 void TCustomFFmpeg::CloseDecoder(TInputStream& ist) {
@@ -105,9 +127,12 @@ void TCustomFFmpeg::CloseDecoder(TInputStream& ist) {
 }
 
 void TCustomFFmpeg::CloseRegisteredEncoders() {
+    StopEncoderThreads();
     std::lock_guard lk(CodecLock());
-    for (TOutputStream* ost : openEncoders_)
+    for (TOutputStream* ost : openEncoders_) {
+        ost->EncoderThread.reset();
         ost->Enc.reset();
+    }
     openEncoders_.clear();
 }
 

@@ -97,6 +97,10 @@ public:
     // automatic count). 1 for every kind at construction.
     void SetCodecThreads(AVMediaType kind, int count);
     int CodecThreads(AVMediaType kind) const;
+    // Video encoders run on a thread of their own (off at construction): worth it when the run
+    // has a core to spare, as the pictures are then decoded while earlier ones are encoded.
+    void SetVideoEncoderThread(bool on);
+    bool VideoEncoderThread() const { return videoEncoderThread_; }
 
     // The pending option state (options write it, opening files consumes it).
     TOptionState Pending;
@@ -174,6 +178,8 @@ private:
     void CloseDecoder(TInputStream& ist);
     void CloseRegisteredEncoders();
     void CloseRegisteredDecoders();
+    void StartEncoderThreads();
+    void StopEncoderThreads();
 
     // input_files.cpp
     bool OpenInputFileInternal(const std::string& fileName);
@@ -224,6 +230,9 @@ private:
     void FlushEncoder(TOutputStream& ost);
     // The bytes of the packets written.
     int64_t EncodeAndWrite(TOutputStream& ost, AVFrame* frame);
+    int64_t EncodeOnThread(TOutputStream& ost, AVFrame* frame);
+    // Counts, checks and muxes one packet the encoder gave; its size.
+    int64_t WriteEncodedPacket(TOutputStream& ost, AVPacket* pkt);
     void WritePacket(TOutputStream& ost, AVPacket* pkt);
     void WriteTrailers();
 
@@ -270,6 +279,10 @@ private:
     std::string lastError_;
     int64_t totalDuration_ = -1;
     int codecThreads_[AVMEDIA_TYPE_NB] = {1, 1, 1, 1, 1};
+    bool videoEncoderThread_ = false;
+    // Pictures that may wait for an encoder of its own thread: enough to even out the uneven
+    // pace of the two sides, few enough to keep large pictures' memory small.
+    static constexpr size_t kEncoderQueueDepth = 4;
 
     // Run state. Written by the run thread, read by the caller's.
     std::atomic<bool> running_{false};

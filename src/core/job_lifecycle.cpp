@@ -93,6 +93,10 @@ void TCustomFFmpeg::SetCodecThreads(AVMediaType kind, int count) {
         codecThreads_[kind] = count < 0 ? 0 : count;
 }
 
+void TCustomFFmpeg::SetVideoEncoderThread(bool on) {
+    videoEncoderThread_ = on;
+}
+
 int TCustomFFmpeg::CodecThreads(AVMediaType kind) const {
     return kind >= 0 && kind < AVMEDIA_TYPE_NB ? codecThreads_[kind] : 1;
 }
@@ -270,6 +274,7 @@ void TCustomFFmpeg::Transcode() {
     BuildInputStreamTable();
     BuildOutputStreamTable();
     OpenAllCodecs();
+    StartEncoderThreads();
     InitInputTimestamps();
     ApplyMetaDataMaps();
     CopyChapters();
@@ -299,6 +304,7 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& file) {
         std::lock_guard lk(CodecLock());
         for (auto& ost : file.Streams) {
             std::erase(openEncoders_, ost.get());
+            ost->EncoderThread.reset();
             ost->Enc.reset();
             if (ost->PassLog) {
                 std::fclose(ost->PassLog);

@@ -5,6 +5,7 @@
 // thread from the start of the run to its end.
 
 #include "av_ptr.h"
+#include "encoder_thread.h"
 #include "external_encoder.h"
 #include "filter_graph.h"
 #include "option_state.h"
@@ -65,6 +66,8 @@ struct TVideoOutState {
     bool Resize = false;
     avp::SwsPtr Scaler;
     avp::FramePtr TmpPicture; // the scaled picture handed to the encoder
+    // Earlier scaled pictures, taken again once the encoder has let go of them.
+    std::vector<avp::FramePtr> SparePictures;
     // What the scaler was made for: the input size minus the bands, and the input's format.
     int ScalerInWidth = 0, ScalerInHeight = 0;
     AVPixelFormat ScalerInFormat = AV_PIX_FMT_NONE;
@@ -111,7 +114,9 @@ struct TOutputStream {
     bool EncodingNeeded = true; // false: stream copy
     const AVCodec* Encoder = nullptr;
     avp::CodecContextPtr Enc; // open while registered in the job's encoder registry
-    int CodecThreads = 1;     // 0 = the library's automatic count
+    // Encodes on a thread of its own when set (video only); ends before Enc is closed.
+    std::unique_ptr<TEncoderThread> EncoderThread;
+    int CodecThreads = 1; // 0 = the library's automatic count
     int FrameNumber = 0;
     TInputStream* SyncInput = nullptr;
     int64_t SyncOpts = 0;   // next output timestamp in the encoder's time base

@@ -468,12 +468,14 @@ void TCustomFFmpeg::FlushEncoder(TOutputStream& ost) {
 
 // Sends one frame (null: the end) to the encoder and writes every packet that comes out.
 int64_t TCustomFFmpeg::EncodeAndWrite(TOutputStream& ost, AVFrame* frame) {
-    AVCodecContext* enc = ost.Enc.get();
-    IExternalEncoder* external = ost.External.get();
-    const bool video = ost.Kind == AVMEDIA_TYPE_VIDEO;
-    const char* failure = video ? "Video encoding failed" : "Audio encoding failed";
     if (!encPacket_)
         encPacket_ = avp::MakePacket();
+    if (ost.EncoderThread)
+        return EncodeOnThread(ost, frame);
+    AVCodecContext* enc = ost.Enc.get();
+    IExternalEncoder* external = ost.External.get();
+    const char* failure =
+        ost.Kind == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed";
     AVPacket* pkt = encPacket_.get();
     int64_t bytes = 0;
     for (;;) {
@@ -487,35 +489,55 @@ int64_t TCustomFFmpeg::EncodeAndWrite(TOutputStream& ost, AVFrame* frame) {
                 break;
             if (ret < 0)
                 throw FFmpegException(LibraryErrorText(failure, ret));
-            bytes += pkt->size;
-            if (video) {
-                videoSize_ += pkt->size;
-                TVideoOutState& v = ost.Video;
-                size_t statsSize = 0;
-                // quality (32 bits), picture type (8), error count (8), 2 reserved, errors (64)
-                if (const uint8_t* stats =
-                        av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &statsSize);
-                    stats && statsSize >= 6) {
-                    ost.LastQuality = static_cast<int>(AV_RL32(stats));
-                    v.LastPictType = stats[4];
-                    const int errors = std::min<int>(stats[5], 3);
-                    v.HasError = errors > 0 && statsSize >= 8 + 8 * static_cast<size_t>(errors);
-                    for (int i = 0; v.HasError && i < errors; ++i)
-                        v.LastError[i] = AV_RL64(stats + 8 + 8 * i);
-                }
-                if (pkt->duration == 0)
-                    pkt->duration = 1; // one frame in the encoder's 1/rate time base
-                if (ost.PassLog && enc->stats_out)
-                    std::fprintf(ost.PassLog, "%s", enc->stats_out);
-            } else {
-                audioSize_ += pkt->size;
-            }
-            av_packet_rescale_ts(pkt, enc->time_base, ost.Stream->time_base);
-            WritePacket(ost, pkt);
+            bytes += WriteEncodedPacket(ost, pkt);
         }
         if (sent != AVERROR(EAGAIN))
             return bytes;
     }
+}
+
+// The picture goes to the stream's encoder thread; what that has finished meanwhile is written.
+// At the end (null) everything still coming is waited for.
+int64_t TCustomFFmpeg::EncodeOnThread(TOutputStream& ost, AVFrame* frame) {
+    TEncoderThread& thread = *ost.EncoderThread;
+    AVPacket* pkt = encPacket_.get();
+    int64_t bytes = 0;
+    int ret = thread.Send(frame);
+    while (ret >= 0 && (ret = thread.Receive(pkt, frame == nullptr)) > 0)
+        bytes += WriteEncodedPacket(ost, pkt);
+    if (ret < 0)
+        throw FFmpegException(LibraryErrorText("Video encoding failed", ret));
+    return bytes;
+}
+
+int64_t TCustomFFmpeg::WriteEncodedPacket(TOutputStream& ost, AVPacket* pkt) {
+    const int64_t bytes = pkt->size;
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+        videoSize_ += pkt->size;
+        TVideoOutState& v = ost.Video;
+        size_t statsSize = 0;
+        // quality (32 bits), picture type (8), error count (8), 2 reserved, errors (64)
+        if (const uint8_t* stats =
+                av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &statsSize);
+            stats && statsSize >= 6) {
+            ost.LastQuality = static_cast<int>(AV_RL32(stats));
+            v.LastPictType = stats[4];
+            const int errors = std::min<int>(stats[5], 3);
+            v.HasError = errors > 0 && statsSize >= 8 + 8 * static_cast<size_t>(errors);
+            for (int i = 0; v.HasError && i < errors; ++i)
+                v.LastError[i] = AV_RL64(stats + 8 + 8 * i);
+        }
+        if (pkt->duration == 0)
+            pkt->duration = 1; // one frame in the encoder's 1/rate time base
+        // The first pass's statistics of this packet (never on an encoder thread).
+        if (ost.PassLog && ost.Enc->stats_out)
+            std::fprintf(ost.PassLog, "%s", ost.Enc->stats_out);
+    } else {
+        audioSize_ += pkt->size;
+    }
+    av_packet_rescale_ts(pkt, ost.Enc->time_base, ost.Stream->time_base);
+    WritePacket(ost, pkt);
+    return bytes;
 }
 
 // Through the stream's bitstream filters, then interleaved into the file. Takes the packet's data.

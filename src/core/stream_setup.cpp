@@ -571,6 +571,7 @@ void TCustomFFmpeg::FreeStreamTables() {
     for (TOutputStream* ost : outputStreams_) {
         ost->Video.Scaler.reset();
         ost->Video.TmpPicture.reset();
+        ost->Video.SparePictures.clear();
         ost->Audio.Resampler.reset();
         ost->Audio.Fifo.reset();
         ost->Audio.Converted.reset();

@@ -59,6 +59,32 @@ void ScaleInto(TVideoOutState& v, const AVFrame* frame, AVPixelFormat format, in
               v.TmpPicture->linesize);
 }
 
+// Pictures kept for reuse: an encoder on a thread of its own holds the few queued for it, one
+// with B-frames a few more.
+constexpr size_t kMaxSparePictures = 8;
+
+// The encoder (or the queue in front of it) may still hold the last picture: it keeps it, and a
+// spare one it has let go of is scaled into instead, or a new one when there is none.
+void TakeFreePicture(TVideoOutState& v, const AVCodecContext* enc) {
+    for (auto& spare : v.SparePictures) {
+        if (av_frame_is_writable(spare.get())) {
+            std::swap(spare, v.TmpPicture);
+            return;
+        }
+    }
+    avp::FramePtr picture = avp::MakeFrame();
+    if (!picture)
+        throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+    picture->format = enc->pix_fmt;
+    picture->width = enc->width;
+    picture->height = enc->height;
+    if (av_frame_get_buffer(picture.get(), 0) < 0)
+        throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+    if (v.TmpPicture && v.SparePictures.size() < kMaxSparePictures)
+        v.SparePictures.push_back(std::move(v.TmpPicture));
+    v.TmpPicture = std::move(picture);
+}
+
 } // namespace
 
 void TCustomFFmpeg::DoVideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame) {
@@ -236,17 +262,8 @@ AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVF
         }
         return view;
     }
-    // The encoder may still hold the last picture: then it keeps it and we take a new one.
-    if (!v.TmpPicture || !av_frame_is_writable(v.TmpPicture.get())) {
-        v.TmpPicture = avp::MakeFrame();
-        if (!v.TmpPicture)
-            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-        v.TmpPicture->format = enc->pix_fmt;
-        v.TmpPicture->width = enc->width;
-        v.TmpPicture->height = enc->height;
-        if (av_frame_get_buffer(v.TmpPicture.get(), 0) < 0)
-            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-    }
+    if (!v.TmpPicture || !av_frame_is_writable(v.TmpPicture.get()))
+        TakeFreePicture(v, enc);
     if (ost.CodecThreads > 1) {
         // Slices need the whole picture as a frame: a cropped one goes in as a view.
         const AVFrame* src = frame;

@@ -78,51 +78,58 @@ TEST_F(JobTest, StartingTwiceDoesNothingTheSecondTime) {
 }
 
 TEST_F(JobTest, StoppingARunningJobEndsItWithAPlayableFile) {
-    const std::string output = Out("stopped.avi");
-    TCustomFFmpeg job(20);
-    job.Reset();
-    ASSERT_TRUE(job.OpenInputFile(fixtures::Path(fixtures::Fixture::VcdPalDat)));
-    ASSERT_EQ(job.OpenOutputFile(output), 1);
-    NoticeCounter notices;
-    notices.Attach(job);
-    // The first report holds the worker until the stop has been asked for, so the stop always
-    // lands in the middle of the run.
-    std::mutex m;
-    std::condition_variable cv;
-    bool reported = false, stopAsked = false;
-    job.ProgressInterval = 0;
-    job.OnProgress = [&](TCustomFFmpeg*, const TJobProgress&) {
-        std::unique_lock lk(m);
-        if (reported)
-            return;
-        reported = true;
+    // Encoding in place, and on an encoder thread that still holds queued pictures at the stop.
+    auto stopMidRun = [this](bool encoderThread) {
+        SCOPED_TRACE(encoderThread ? "encoder thread" : "encoding in place");
+        const std::string output = Out(encoderThread ? "stopped_threaded.avi" : "stopped.avi");
+        TCustomFFmpeg job(20);
+        job.SetVideoEncoderThread(encoderThread);
+        job.Reset();
+        ASSERT_TRUE(job.OpenInputFile(fixtures::Path(fixtures::Fixture::VcdPalDat)));
+        ASSERT_EQ(job.OpenOutputFile(output), 1);
+        NoticeCounter notices;
+        notices.Attach(job);
+        // The first report holds the worker until the stop has been asked for, so the stop always
+        // lands in the middle of the run.
+        std::mutex m;
+        std::condition_variable cv;
+        bool reported = false, stopAsked = false;
+        job.ProgressInterval = 0;
+        job.OnProgress = [&](TCustomFFmpeg*, const TJobProgress&) {
+            std::unique_lock lk(m);
+            if (reported)
+                return;
+            reported = true;
+            cv.notify_all();
+            cv.wait(lk, [&] { return stopAsked; });
+        };
+        TConvertThread* worker = job.Start(true);
+        ASSERT_NE(worker, nullptr);
+        worker->Resume();
+        {
+            std::unique_lock lk(m);
+            ASSERT_TRUE(cv.wait_for(lk, 30s, [&] { return reported; }));
+        }
+        job.Stop(false);
+        {
+            std::lock_guard lk(m);
+            stopAsked = true;
+        }
         cv.notify_all();
-        cv.wait(lk, [&] { return stopAsked; });
-    };
-    TConvertThread* worker = job.Start(true);
-    ASSERT_NE(worker, nullptr);
-    worker->Resume();
-    {
-        std::unique_lock lk(m);
-        ASSERT_TRUE(cv.wait_for(lk, 30s, [&] { return reported; }));
-    }
-    job.Stop(false);
-    {
-        std::lock_guard lk(m);
-        stopAsked = true;
-    }
-    cv.notify_all();
-    job.Stop(true);
-    EXPECT_FALSE(job.Running());
-    EXPECT_FALSE(job.Finished());
-    EXPECT_FALSE(job.ExceptionRaised()) << job.ExceptionMessage();
-    EXPECT_EQ(notices.Count(), 1);
+        job.Stop(true);
+        EXPECT_FALSE(job.Running());
+        EXPECT_FALSE(job.Finished());
+        EXPECT_FALSE(job.ExceptionRaised()) << job.ExceptionMessage();
+        EXPECT_EQ(notices.Count(), 1);
 
-    const fixtures::MediaSummary out = fixtures::Summarize(output);
-    ASSERT_TRUE(out.opened) << out.error;
-    EXPECT_EQ(out.count("video"), 1);
-    EXPECT_LT(out.durationSec, 2.9);
-    EXPECT_GT(fixtures::CountDecoded(output, "video"), 0);
+        const fixtures::MediaSummary out = fixtures::Summarize(output);
+        ASSERT_TRUE(out.opened) << out.error;
+        EXPECT_EQ(out.count("video"), 1);
+        EXPECT_LT(out.durationSec, 2.9);
+        EXPECT_GT(fixtures::CountDecoded(output, "video"), 0);
+    };
+    for (const bool encoderThread : {false, true})
+        stopMidRun(encoderThread);
 }
 
 TEST_F(JobTest, PauseHoldsTheWorkerAndResumeCompletes) {

@@ -3,6 +3,9 @@
 #include "path_test_support.h"
 #include "str_format.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace pathtest;
 using fixtures::Fixture;
 
@@ -56,4 +59,22 @@ TEST_F(JobTest, InputSizeChangeKeepsTheConfiguredOutputSize) {
     EXPECT_EQ(out.frames, in.frames);
     EXPECT_TRUE(log.Contains(
         StrFormat("frame size changed to %dx%d", in.sizes[1].first, in.sizes[1].second)));
+}
+
+TEST_F(JobTest, AVideoEncoderOnItsOwnThreadWritesTheSameFile) {
+    // MPEG-4 with B-frames (held back by the encoder) and MP3 interleaved with it; a crop makes
+    // the scaled picture the one that is queued.
+    const TOptions options = {{"bf", "2"}, {"croptop", "16"}, {"s", "320x240"}};
+    std::string files[2];
+    for (const bool ownThread : {false, true}) {
+        TCustomFFmpeg job(20);
+        job.SetVideoEncoderThread(ownThread);
+        const std::string output = Out(ownThread ? "threaded.avi" : "in_place.avi");
+        RunJob(job, {}, fixtures::Path(Fixture::VcdPalDat), options, output);
+        EXPECT_TRUE(job.Finished());
+        std::ifstream in(output, std::ios::binary);
+        files[ownThread].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(files[0].size(), 10000u);
+    EXPECT_TRUE(files[0] == files[1]) << "the files differ";
 }
