@@ -24,7 +24,7 @@ int VideoStreamThreads(int bound, const TVideoStreamHint& hint) {
     if (bound <= 1)
         return 1;
     if (hint.Codec == AV_CODEC_ID_H264 || hint.Codec == AV_CODEC_ID_HEVC)
-        return bound;
+        return bound + bound / 2;
     const bool sizeKnown = hint.Width > 0 && hint.Height > 0;
     if (sizeKnown && hint.Width * hint.Height <= kSmallPicturePixels)
         return 1;

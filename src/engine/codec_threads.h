@@ -2,8 +2,9 @@
 
 // How many codec threads a task gets when several tasks run at once. Every running task has one
 // worker thread already, so the cores are shared out: with N tasks on C cores a task's codecs get
-// at most max(1, C / N) threads. Within that bound the count follows what pays off: threads cost
-// synchronisation per picture, which a small picture of a simple codec does not earn back.
+// max(1, C / N) threads (H.264 and HEVC half as many again). Within that bound the count follows
+// what pays off: threads cost synchronisation per picture, which a small picture of a simple codec
+// does not earn back.
 
 #include <cstdint>
 #include <vector>
@@ -24,9 +25,11 @@ struct TVideoStreamHint {
 // max(1, cores / runningTasks); cores or tasks below 1 count as 1.
 int CodecThreadBound(int cores, int runningTasks);
 
-// Threads for one video stream within `bound`: H.264 and HEVC encoders gain at every size; other
-// codecs use one thread up to the Video CD picture (352x288) and the bound above it. An unknown
-// size counts as large.
+// Threads for one video stream: H.264 and HEVC gain at every size and take half as many again as
+// `bound` (their frame threads wait for rows of one another's pictures, and the extra threads
+// fill those waits: the libraries' own automatic count is 1.5 per core); other codecs use one
+// thread up to the Video CD picture (352x288) and the bound above it. An unknown size counts as
+// large. A bound of 1 (more tasks than cores) always gives 1.
 int VideoStreamThreads(int bound, const TVideoStreamHint& hint);
 
 // Threads for a task's video codecs: the most any of its video streams wants (1 without video).

@@ -109,11 +109,10 @@ TEST(CodecThreads, ChoiceFollowsCodecAndPictureSize) {
         int threads;
     };
     const Case cases[] = {
-        {4, {AV_CODEC_ID_H264, 320, 240}, 4}, // x264 gains at every size
-        {4, {AV_CODEC_ID_H264, 1280, 720}, 4},
+        {4, {AV_CODEC_ID_H264, 320, 240}, 6}, // x264 gains at every size, beyond the cores
+        {4, {AV_CODEC_ID_H264, 1280, 720}, 6}, {2, {AV_CODEC_ID_HEVC, 1280, 720}, 3},
         {4, {AV_CODEC_ID_MPEG4, 320, 240}, 1}, // a small MPEG-4 picture loses
-        {4, {AV_CODEC_ID_MPEG4, 352, 288}, 1},
-        {4, {AV_CODEC_ID_MPEG4, 720, 576}, 4},
+        {4, {AV_CODEC_ID_MPEG4, 352, 288}, 1}, {4, {AV_CODEC_ID_MPEG4, 720, 576}, 4},
         {4, {AV_CODEC_ID_MPEG4, 0, 0}, 4},     // unknown size counts as large
         {1, {AV_CODEC_ID_H264, 1280, 720}, 1}, // never beyond the bound
     };
@@ -122,7 +121,7 @@ TEST(CodecThreads, ChoiceFollowsCodecAndPictureSize) {
             << avcodec_get_name(c.hint.Codec) << " " << c.hint.Width << "x" << c.hint.Height;
     EXPECT_EQ(TaskVideoThreads(2, {}), 1);
     EXPECT_EQ(TaskVideoThreads(2, {{AV_CODEC_ID_MPEG4, 176, 144}, {AV_CODEC_ID_H264, 176, 144}}),
-              2);
+              3);
 }
 
 TEST(ThreadPriorities, MapOntoNiceValuesInOrder) {

@@ -409,8 +409,10 @@ TEST_F(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
     AddAviTask(engine, "small.avi");
     engine.StartTask(0);
     const int cores = AvailableCores();
-    EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO), std::max(1, cores));
-    EXPECT_EQ(engine.Task(1)->CodecThreads(AVMEDIA_TYPE_VIDEO), 1); // small MPEG-4
+    // H.264 takes half as many again as the cores; a small MPEG-4 one.
+    const auto h264Threads = [](int bound) { return bound > 1 ? bound + bound / 2 : 1; };
+    EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO), h264Threads(std::max(1, cores)));
+    EXPECT_EQ(engine.Task(1)->CodecThreads(AVMEDIA_TYPE_VIDEO), 1);
     EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_AUDIO), 1);
     // A task alone has a core to spare for its video encoder's own thread (with more than one).
     EXPECT_EQ(engine.Task(0)->VideoEncoderThread(), cores >= 2);
@@ -423,7 +425,8 @@ TEST_F(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
     ASSERT_TRUE(engine.SetOutputFile(1, Out("x3.mkv"), &h264)) << engine.LastError();
     engine.StartTask(2);
     ASSERT_TRUE(recorder.WaitFinal());
-    EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO), std::max(1, cores / 2));
+    EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO),
+              h264Threads(std::max(1, cores / 2)));
     EXPECT_EQ(engine.Task(0)->VideoEncoderThread(), cores / 2 >= 2);
     EXPECT_TRUE(recorder.Events()[0].Finished) << recorder.Events()[0].ExceptionMsg;
 }
@@ -438,7 +441,8 @@ TEST_F(RunTest, AnH264InputIsDecodedOnThreadsEvenForASmallOutput) {
     AddAviTask(engine, "from_dat.avi");
     engine.StartTask(0);
     ASSERT_TRUE(recorder.WaitFinal());
-    EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO), std::max(1, AvailableCores()));
+    const int bound = std::max(1, AvailableCores());
+    EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO), bound > 1 ? bound + bound / 2 : 1);
     EXPECT_EQ(engine.Task(1)->CodecThreads(AVMEDIA_TYPE_VIDEO), 1); // MPEG-1 352x288 in and out
     EXPECT_TRUE(recorder.Events()[0].Finished) << recorder.Events()[0].ExceptionMsg;
 }
