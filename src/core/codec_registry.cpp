@@ -99,17 +99,21 @@ void TCustomFFmpeg::CloseEncoder(TOutputStream& ost) {
     ost.Enc.reset();
 }
 
-// A video encoder of its own thread when the run may use one more core: only where nothing needs
-// to know, picture by picture, what the encoder made of it (the first pass's statistics, the
-// video statistics file, an encoder outside libavcodec).
+// Audio and video encoders on threads of their own when the run may use more than one core: only
+// where nothing needs to know, picture by picture, what the encoder made of it (the first pass's
+// statistics, the video statistics file) and not for encoders outside libavcodec.
 void TCustomFFmpeg::StartEncoderThreads() {
-    if (!videoEncoderThread_ || !Pending.vstatsFileName.empty())
+    if (!encoderThreads_)
         return;
     for (TOutputStream* ost : outputStreams_) {
-        if (ost->Kind != AVMEDIA_TYPE_VIDEO || !ost->EncodingNeeded || ost->External ||
-            ost->PassLog || !ost->Enc || !avcodec_is_open(ost->Enc.get()))
+        if (!ost->EncodingNeeded || ost->External || !ost->Enc || !avcodec_is_open(ost->Enc.get()))
             continue;
-        ost->EncoderThread = std::make_unique<TEncoderThread>(ost->Enc.get(), kEncoderQueueDepth);
+        if (ost->Kind == AVMEDIA_TYPE_VIDEO && !ost->PassLog && Pending.vstatsFileName.empty())
+            ost->EncoderThread =
+                std::make_unique<TEncoderThread>(ost->Enc.get(), kVideoEncoderQueueDepth);
+        else if (ost->Kind == AVMEDIA_TYPE_AUDIO)
+            ost->EncoderThread =
+                std::make_unique<TEncoderThread>(ost->Enc.get(), kAudioEncoderQueueDepth);
     }
 }
 

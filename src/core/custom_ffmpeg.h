@@ -97,10 +97,11 @@ public:
     // automatic count). 1 for every kind at construction.
     void SetCodecThreads(AVMediaType kind, int count);
     int CodecThreads(AVMediaType kind) const;
-    // Video encoders run on a thread of their own (off at construction): worth it when the run
-    // has a core to spare, as the pictures are then decoded while earlier ones are encoded.
-    void SetVideoEncoderThread(bool on);
-    bool VideoEncoderThread() const { return videoEncoderThread_; }
+    // Audio and video encoders run on threads of their own (off at construction): worth it when
+    // the run has a core to spare, as the next pictures and sounds are then decoded while the
+    // earlier ones are encoded.
+    void SetEncoderThreads(bool on);
+    bool EncoderThreads() const { return encoderThreads_; }
 
     // The pending option state (options write it, opening files consumes it).
     TOptionState Pending;
@@ -279,10 +280,12 @@ private:
     std::string lastError_;
     int64_t totalDuration_ = -1;
     int codecThreads_[AVMEDIA_TYPE_NB] = {1, 1, 1, 1, 1};
-    bool videoEncoderThread_ = false;
-    // Pictures that may wait for an encoder of its own thread: enough to even out the uneven
-    // pace of the two sides, few enough to keep large pictures' memory small.
-    static constexpr size_t kEncoderQueueDepth = 4;
+    bool encoderThreads_ = false;
+    // Frames that may wait for an encoder of its own thread: enough to even out the uneven pace
+    // of the two sides, few enough to keep large pictures' memory small; audio frames are small,
+    // and more of them spare the threads waking each other for every one.
+    static constexpr size_t kVideoEncoderQueueDepth = 4;
+    static constexpr size_t kAudioEncoderQueueDepth = 16;
 
     // Run state. Written by the run thread, read by the caller's.
     std::atomic<bool> running_{false};

@@ -1,7 +1,13 @@
 #include "encoder_thread.h"
 
+#include <algorithm>
+
+// Either side sleeps until the queue is half full (the encoder) or half empty (the run thread)
+// rather than being woken for every frame: a wake-up costs two context switches, as much as
+// encoding a small audio frame.
 TEncoderThread::TEncoderThread(AVCodecContext* enc, size_t depth)
-    : enc_(enc), depth_(depth < 1 ? 1 : depth), received_(avp::MakePacket()) {
+    : enc_(enc), depth_(depth < 1 ? 1 : depth), halfDepth_(depth_ / 2),
+      received_(avp::MakePacket()) {
     if (!received_)
         error_ = AVERROR(ENOMEM);
     thread_ = std::thread([this] { Body(); });
@@ -18,7 +24,8 @@ TEncoderThread::~TEncoderThread() {
 
 int TEncoderThread::Send(const AVFrame* frame) {
     std::unique_lock lk(mutex_);
-    resultCv_.wait(lk, [this] { return error_ < 0 || frames_.size() < depth_; });
+    if (frames_.size() >= depth_)
+        roomCv_.wait(lk, [this] { return error_ < 0 || frames_.size() <= halfDepth_; });
     if (error_ < 0)
         return error_;
     avp::FramePtr entry;
@@ -38,15 +45,19 @@ int TEncoderThread::Send(const AVFrame* frame) {
         }
     }
     frames_.push_back(std::move(entry));
+    // The end is never left waiting; other frames wake the encoder once half the queue is full
+    // (a waiting encoder has an empty queue).
+    const bool wake = frame == nullptr || frames_.size() >= std::max<size_t>(halfDepth_, 1);
     lk.unlock();
-    workCv_.notify_one();
+    if (wake)
+        workCv_.notify_one();
     return 0;
 }
 
 int TEncoderThread::Receive(AVPacket* pkt, bool wait) {
     std::unique_lock lk(mutex_);
     if (wait)
-        resultCv_.wait(lk, [this] { return !packets_.empty() || drained_ || error_ < 0; });
+        packetCv_.wait(lk, [this] { return !packets_.empty() || drained_ || error_ < 0; });
     if (!packets_.empty()) {
         avp::PacketPtr entry = std::move(packets_.front());
         packets_.pop_front();
@@ -60,6 +71,7 @@ int TEncoderThread::Receive(AVPacket* pkt, bool wait) {
 void TEncoderThread::Body() {
     for (;;) {
         avp::FramePtr frame;
+        bool room = false;
         {
             std::unique_lock lk(mutex_);
             workCv_.wait(lk, [this] { return quit_ || (!frames_.empty() && error_ == 0); });
@@ -67,15 +79,14 @@ void TEncoderThread::Body() {
                 return;
             frame = std::move(frames_.front());
             frames_.pop_front();
-            busy_ = true;
+            room = frames_.size() == halfDepth_;
         }
-        // Room in the queue: the run thread may go on while this picture is encoded.
-        resultCv_.notify_all();
+        if (room)
+            roomCv_.notify_one();
         const bool end = frame == nullptr;
         const int ret = Encode(frame.get());
         {
             std::lock_guard lk(mutex_);
-            busy_ = false;
             if (frame) {
                 av_frame_unref(frame.get());
                 spareFrames_.push_back(std::move(frame));
@@ -85,9 +96,11 @@ void TEncoderThread::Body() {
             else if (end)
                 drained_ = true;
         }
-        resultCv_.notify_all();
-        if (ret < 0 || end)
+        if (ret < 0 || end) {
+            roomCv_.notify_all();
+            packetCv_.notify_all();
             return;
+        }
     }
 }
 
@@ -105,23 +118,21 @@ int TEncoderThread::Encode(AVFrame* frame) {
                 break;
             if (ret < 0)
                 return ret;
-            {
-                std::lock_guard lk(mutex_);
-                avp::PacketPtr entry;
-                if (!sparePackets_.empty()) {
-                    entry = std::move(sparePackets_.back());
-                    sparePackets_.pop_back();
-                } else {
-                    entry = avp::MakePacket();
-                    if (!entry) {
-                        av_packet_unref(pkt);
-                        return AVERROR(ENOMEM);
-                    }
+            std::lock_guard lk(mutex_);
+            avp::PacketPtr entry;
+            if (!sparePackets_.empty()) {
+                entry = std::move(sparePackets_.back());
+                sparePackets_.pop_back();
+            } else {
+                entry = avp::MakePacket();
+                if (!entry) {
+                    av_packet_unref(pkt);
+                    return AVERROR(ENOMEM);
                 }
-                av_packet_move_ref(entry.get(), pkt);
-                packets_.push_back(std::move(entry));
             }
-            resultCv_.notify_all();
+            av_packet_move_ref(entry.get(), pkt);
+            packets_.push_back(std::move(entry));
+            // Only the end waits for packets; the run thread otherwise takes them as it passes.
         }
         if (sent != AVERROR(EAGAIN))
             return 0;

@@ -1,9 +1,9 @@
 #pragma once
 
-// A video encoder driven from a thread of its own. The run thread decodes, scales and encodes
-// audio while the previous pictures are still being encoded: the two overlap instead of taking
-// turns on one core. Pictures go in as references (their buffers are shared, never copied), a
-// few at a time; the encoded packets come back in order and are muxed by the run thread, so the
+// An encoder driven from a thread of its own. The run thread decodes, scales and feeds the other
+// streams while the previous frames are still being encoded: the work overlaps instead of taking
+// turns on one core. Frames go in as references (their buffers are shared, never copied), a few
+// at a time; the encoded packets come back in order and are muxed by the run thread, so the
 // output file is only ever touched by one thread.
 
 #include "av_ptr.h"
@@ -17,8 +17,8 @@
 
 class TEncoderThread {
 public:
-    // Takes over the use of `enc` (an open encoder) until destruction; at most `depth` pictures
-    // wait for it.
+    // Takes over the use of `enc` (an open encoder) until destruction; at most `depth` frames wait
+    // for it.
     TEncoderThread(AVCodecContext* enc, size_t depth);
     // Ends the thread without encoding what is still queued.
     ~TEncoderThread();
@@ -36,19 +36,20 @@ public:
 
 private:
     void Body();
-    // Encoding of one queued picture (null: the end); the library's error code, else 0.
+    // Encoding of one queued frame (null: the end); the library's error code, else 0.
     int Encode(AVFrame* frame);
 
     AVCodecContext* enc_;
     const size_t depth_;
-    mutable std::mutex mutex_;
-    std::condition_variable workCv_;   // the thread waits here for pictures
-    std::condition_variable resultCv_; // the run thread waits here for room or packets
-    std::deque<avp::FramePtr> frames_; // queued pictures; a null entry is the end
+    const size_t halfDepth_;
+    std::mutex mutex_;
+    std::condition_variable workCv_;   // the thread waits here for frames
+    std::condition_variable roomCv_;   // the run thread waits here for room in the queue
+    std::condition_variable packetCv_; // and here, at the end, for the last packets
+    std::deque<avp::FramePtr> frames_; // queued frames; a null entry is the end
     std::vector<avp::FramePtr> spareFrames_;
     std::deque<avp::PacketPtr> packets_;
     std::vector<avp::PacketPtr> sparePackets_;
-    bool busy_ = false;    // the thread holds a picture it took from the queue
     bool drained_ = false; // the end was encoded: no packet will follow
     bool quit_ = false;
     int error_ = 0;

@@ -93,8 +93,8 @@ void TCustomFFmpeg::SetCodecThreads(AVMediaType kind, int count) {
         codecThreads_[kind] = count < 0 ? 0 : count;
 }
 
-void TCustomFFmpeg::SetVideoEncoderThread(bool on) {
-    videoEncoderThread_ = on;
+void TCustomFFmpeg::SetEncoderThreads(bool on) {
+    encoderThreads_ = on;
 }
 
 int TCustomFFmpeg::CodecThreads(AVMediaType kind) const {

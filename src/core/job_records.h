@@ -114,7 +114,7 @@ struct TOutputStream {
     bool EncodingNeeded = true; // false: stream copy
     const AVCodec* Encoder = nullptr;
     avp::CodecContextPtr Enc; // open while registered in the job's encoder registry
-    // Encodes on a thread of its own when set (video only); ends before Enc is closed.
+    // Encodes on a thread of its own when set; ends before Enc is closed.
     std::unique_ptr<TEncoderThread> EncoderThread;
     int CodecThreads = 1; // 0 = the library's automatic count
     int FrameNumber = 0;

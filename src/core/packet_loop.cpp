@@ -496,7 +496,7 @@ int64_t TCustomFFmpeg::EncodeAndWrite(TOutputStream& ost, AVFrame* frame) {
     }
 }
 
-// The picture goes to the stream's encoder thread; what that has finished meanwhile is written.
+// The frame goes to the stream's encoder thread; what that has finished meanwhile is written.
 // At the end (null) everything still coming is waited for.
 int64_t TCustomFFmpeg::EncodeOnThread(TOutputStream& ost, AVFrame* frame) {
     TEncoderThread& thread = *ost.EncoderThread;
@@ -506,7 +506,9 @@ int64_t TCustomFFmpeg::EncodeOnThread(TOutputStream& ost, AVFrame* frame) {
     while (ret >= 0 && (ret = thread.Receive(pkt, frame == nullptr)) > 0)
         bytes += WriteEncodedPacket(ost, pkt);
     if (ret < 0)
-        throw FFmpegException(LibraryErrorText("Video encoding failed", ret));
+        throw FFmpegException(LibraryErrorText(
+            ost.Kind == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed",
+            ret));
     return bytes;
 }
 

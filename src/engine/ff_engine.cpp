@@ -447,9 +447,9 @@ void TCustomFFEngine::ApplyCodecThreads(TFFmpeg* job, int concurrentTasks) const
     job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, TaskVideoThreads(bound, hints));
     job->SetCodecThreads(AVMEDIA_TYPE_AUDIO, 1);
     job->SetCodecThreads(AVMEDIA_TYPE_SUBTITLE, 1);
-    // With a core to spare the video encoder gets a thread of its own, so that decoding, scaling
-    // and audio overlap it instead of waiting for it.
-    job->SetVideoEncoderThread(bound >= 2);
+    // With a core to spare the encoders get threads of their own, so that decoding, scaling and
+    // the other stream's encoding overlap them instead of waiting for them.
+    job->SetEncoderThreads(bound >= 2);
 }
 
 void TCustomFFEngine::Stop(bool wait) {

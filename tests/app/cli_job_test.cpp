@@ -83,13 +83,16 @@ TEST_F(CliJobTest, UsageErrorExitsWithTwo) {
 TEST_F(CliJobTest, SigintStopsTheJobAndFinishesTheFile) {
     const std::string output = Out("long.avi");
     bool signalled = false;
-    const CliResult r = RunCli({"job", fixtures::Path(fixtures::Fixture::Long30sDat), output},
-                               std::chrono::seconds(60), [&](const std::string& line, pid_t pid) {
-                                   if (!signalled && line.rfind("progress ", 0) == 0) {
-                                       signalled = true;
-                                       kill(pid, SIGINT);
-                                   }
-                               });
+    // Read at the input's own pace: a conversion of 30 s would otherwise be over before the
+    // first progress line.
+    const CliResult r = RunCli(
+        {"job", "--input-options", "re=1", fixtures::Path(fixtures::Fixture::Long30sDat), output},
+        std::chrono::seconds(60), [&](const std::string& line, pid_t pid) {
+            if (!signalled && line.rfind("progress ", 0) == 0) {
+                signalled = true;
+                kill(pid, SIGINT);
+            }
+        });
     ASSERT_TRUE(signalled) << "no progress line came";
     EXPECT_EQ(r.exitCode, 1) << r.err;
     ASSERT_EQ(CountPrefix(r.out, "terminate "), 1);

@@ -187,7 +187,9 @@ TEST_F(ConvertCliTest, AnUnreadableFileFailsWithTheMessage) {
 TEST_F(ConvertCliTest, SigintStopsTheRunAndMarksTheRowsStopped) {
     bool signalled = false;
     const CliResult r =
-        RunCli({"convert", "--format", "501", "--output-dir", OutDir(),
+        // H.264 at 1280x720: slow enough that the first progress line comes long before the end.
+        RunCli({"convert", "--format", "501", "--pick", "VideoEncoders=H264/AVC高清视频压缩器",
+                "--pick", "FrameSizes=1280*720", "--output-dir", OutDir(),
                 Src(Fixture::Long30sDat, "x.DAT"), Src(Fixture::Long30sDat, "y.DAT")},
                std::chrono::seconds(60), [&](const std::string& line, pid_t pid) {
                    if (!signalled && line.find(" | 转换中...") != std::string::npos) {

@@ -83,7 +83,7 @@ TEST_F(JobTest, StoppingARunningJobEndsItWithAPlayableFile) {
         SCOPED_TRACE(encoderThread ? "encoder thread" : "encoding in place");
         const std::string output = Out(encoderThread ? "stopped_threaded.avi" : "stopped.avi");
         TCustomFFmpeg job(20);
-        job.SetVideoEncoderThread(encoderThread);
+        job.SetEncoderThreads(encoderThread);
         job.Reset();
         ASSERT_TRUE(job.OpenInputFile(fixtures::Path(fixtures::Fixture::VcdPalDat)));
         ASSERT_EQ(job.OpenOutputFile(output), 1);

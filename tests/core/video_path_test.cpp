@@ -68,7 +68,7 @@ TEST_F(JobTest, AVideoEncoderOnItsOwnThreadWritesTheSameFile) {
     std::string files[2];
     for (const bool ownThread : {false, true}) {
         TCustomFFmpeg job(20);
-        job.SetVideoEncoderThread(ownThread);
+        job.SetEncoderThreads(ownThread);
         const std::string output = Out(ownThread ? "threaded.avi" : "in_place.avi");
         RunJob(job, {}, fixtures::Path(Fixture::VcdPalDat), options, output);
         EXPECT_TRUE(job.Finished());

@@ -415,8 +415,8 @@ TEST_F(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
     EXPECT_EQ(engine.Task(1)->CodecThreads(AVMEDIA_TYPE_VIDEO), 1);
     EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_AUDIO), 1);
     // A task alone has a core to spare for its video encoder's own thread (with more than one).
-    EXPECT_EQ(engine.Task(0)->VideoEncoderThread(), cores >= 2);
-    EXPECT_EQ(engine.Task(1)->VideoEncoderThread(), cores >= 2);
+    EXPECT_EQ(engine.Task(0)->EncoderThreads(), cores >= 2);
+    EXPECT_EQ(engine.Task(1)->EncoderThreads(), cores >= 2);
     engine.ClearTasks();
 
     ASSERT_EQ(engine.AddTask(Dat()), 0);
@@ -427,7 +427,7 @@ TEST_F(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
     ASSERT_TRUE(recorder.WaitFinal());
     EXPECT_EQ(engine.Task(0)->CodecThreads(AVMEDIA_TYPE_VIDEO),
               h264Threads(std::max(1, cores / 2)));
-    EXPECT_EQ(engine.Task(0)->VideoEncoderThread(), cores / 2 >= 2);
+    EXPECT_EQ(engine.Task(0)->EncoderThreads(), cores / 2 >= 2);
     EXPECT_TRUE(recorder.Events()[0].Finished) << recorder.Events()[0].ExceptionMsg;
 }
 

@@ -56,8 +56,18 @@ TEST_P(StopBySignal, FilesBeingWrittenArePlayableAndWaitingRowsStayReady) {
     // Signalled once both running rows have shown progress: two files are being written.
     std::set<std::string> converting;
     bool sent = false;
-    std::vector<std::string> args{"convert", "--format",     "501",     "--jobs",
-                                  "2",       "--output-dir", s.OutDir()};
+    // H.264 at 1280x720: slow enough that both rows are still converting when the signal comes.
+    std::vector<std::string> args{"convert",
+                                  "--format",
+                                  "501",
+                                  "--pick",
+                                  "VideoEncoders=H264/AVC高清视频压缩器",
+                                  "--pick",
+                                  "FrameSizes=1280*720",
+                                  "--jobs",
+                                  "2",
+                                  "--output-dir",
+                                  s.OutDir()};
     args.insert(args.end(), sources.begin(), sources.end());
     const CliResult r =
         RunCli(args, std::chrono::seconds(60), [&](const std::string& line, pid_t pid) {

@@ -13,6 +13,11 @@ using fixtures::Fixture;
 namespace {
 
 constexpr int kAvi = 501; // "AVI视频格式": Divx 5 (mpeg4) video, MP3 audio
+// The same format made slow (H.264 at 1280x720: some ten seconds for the 30-second source on two
+// cores), for the tests that act while a conversion is under way; the plain one is over within
+// a second.
+const std::vector<std::pair<std::string, std::string>> kSlowAvi = {
+    {"VideoEncoders", "H264/AVC高清视频压缩器"}, {"FrameSizes", "1280*720"}};
 
 std::vector<std::string> Sources(const TWorkbenchModel& m) {
     std::vector<std::string> v;
@@ -400,7 +405,7 @@ TEST_F(ModelTest, PauseMarksConvertingRowsAndAStopEndsThemStopped) {
     auto m = MakeModel();
     m->RunSettings().CompletionAction = 1; // "直接关闭计算机": the fake only counts
     for (const char* name : {"a.DAT", "b.DAT", "c.DAT"})
-        AddOne(*m, Source(Fixture::Long30sDat, name), kAvi);
+        AddOne(*m, Source(Fixture::Long30sDat, name), kAvi, kSlowAvi);
     m->RunSettings().ThreadCountItem = 1;
     m->StartClick();
     EXPECT_EQ(m->State(), TRunState::rsRunning);
@@ -439,7 +444,7 @@ TEST_F(ModelTest, PauseMarksConvertingRowsAndAStopEndsThemStopped) {
 
 TEST_F(ModelTest, AStopWhilePausedEndsTheRunStopped) {
     auto m = MakeModel();
-    AddOne(*m, Source(Fixture::Long30sDat, "long.DAT"), kAvi);
+    AddOne(*m, Source(Fixture::Long30sDat, "long.DAT"), kAvi, kSlowAvi);
     m->StartClick();
     ASSERT_TRUE(PumpUntil([&] { return m->Rows()[0].Status == "转换中..."; }));
     m->PauseClick();
@@ -456,7 +461,7 @@ TEST_F(ModelTest, AStopWhilePausedEndsTheRunStopped) {
 
 TEST_F(ModelTest, ClosingDuringARunStopsItWithWaiting) {
     auto m = MakeModel();
-    AddOne(*m, Source(Fixture::Long30sDat, "long.DAT"), kAvi);
+    AddOne(*m, Source(Fixture::Long30sDat, "long.DAT"), kAvi, kSlowAvi);
     m->StartClick();
     ASSERT_TRUE(PumpUntil([&] { return m->Rows()[0].Status == "转换中..."; }));
     const auto started = std::chrono::steady_clock::now();
