@@ -64,7 +64,7 @@ std::string Describe(const AVPacket* pkt) {
 constexpr int kPictures = 40;
 
 TEST_F(EncoderThreadTest, GivesTheSamePacketsInTheSameOrderAsEncodingInPlace) {
-    std::vector<std::string> inPlace, threaded;
+    std::vector<std::string> inPlace;
     {
         avp::CodecContextPtr enc = OpenMpeg4();
         ASSERT_TRUE(enc);
@@ -78,11 +78,16 @@ TEST_F(EncoderThreadTest, GivesTheSamePacketsInTheSameOrderAsEncodingInPlace) {
             }
         }
     }
-    {
+    EXPECT_EQ(inPlace.size(), static_cast<size_t>(kPictures));
+    // Queues of one, of an odd length, and longer than a few pictures sent in all (the end must
+    // wake an encoder that waits for a half-full queue).
+    for (const size_t depth : {size_t{1}, size_t{3}, size_t{64}}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        std::vector<std::string> threaded;
         avp::CodecContextPtr enc = OpenMpeg4();
         ASSERT_TRUE(enc);
         avp::PacketPtr pkt = avp::MakePacket();
-        TEncoderThread thread(enc.get(), 3);
+        TEncoderThread thread(enc.get(), depth);
         // Each picture is freed by the caller right after it was sent: the queue's reference
         // keeps its buffer alive until the encoder has taken it.
         for (int n = 0; n < kPictures; ++n) {
@@ -103,9 +108,8 @@ TEST_F(EncoderThreadTest, GivesTheSamePacketsInTheSameOrderAsEncodingInPlace) {
         }
         EXPECT_EQ(ret, 0);
         EXPECT_EQ(thread.Receive(pkt.get(), true), 0) << "the end is reported again";
+        EXPECT_EQ(threaded, inPlace);
     }
-    EXPECT_EQ(inPlace.size(), static_cast<size_t>(kPictures));
-    EXPECT_EQ(threaded, inPlace);
 }
 
 TEST_F(EncoderThreadTest, AFailureReachesTheRunThreadAndLaterSendsDoNotWait) {

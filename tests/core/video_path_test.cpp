@@ -61,9 +61,9 @@ TEST_F(JobTest, InputSizeChangeKeepsTheConfiguredOutputSize) {
         StrFormat("frame size changed to %dx%d", in.sizes[1].first, in.sizes[1].second)));
 }
 
-TEST_F(JobTest, AVideoEncoderOnItsOwnThreadWritesTheSameFile) {
-    // MPEG-4 with B-frames (held back by the encoder) and MP3 interleaved with it; a crop makes
-    // the scaled picture the one that is queued.
+TEST_F(JobTest, EncodersOnThreadsOfTheirOwnWriteTheSameFile) {
+    // MPEG-4 with B-frames (held back by the encoder) and MP3, each encoded on its own thread and
+    // interleaved by the muxer; a crop makes the scaled picture the one that is queued.
     const TOptions options = {{"bf", "2"}, {"croptop", "16"}, {"s", "320x240"}};
     std::string files[2];
     for (const bool ownThread : {false, true}) {
