@@ -174,8 +174,9 @@ TEST_F(RunTest, StopWithUnstartedTasksStillEndsEveryTask) {
     recorder.Attach(engine);
     bool progressed = false;
     engine.OnProgress = [&](TCustomFFEngine*, PProgressInfo) { progressed = true; };
+    const TOutputOptions slow = SlowAvi(); // still converting when the stop comes
     for (int i = 0; i < 4; ++i)
-        AddAviTask(engine, "u" + std::to_string(i) + ".avi", LongDat());
+        AddAviTask(engine, "u" + std::to_string(i) + ".avi", LongDat(), &slow);
     engine.StartTask(1);
     ASSERT_TRUE(PumpUntil([&] { return progressed; }));
     engine.Stop(true);
@@ -300,8 +301,9 @@ TEST_F(RunTest, DestroyingTheComponentEndsAndAwaitsEveryWorker) {
         engine.SetProgressInterval(100);
         engine.OnTerminate = [&](TCustomFFEngine*, TTerminateInfo) { ++terminations; };
         engine.OnProgress = [&](TCustomFFEngine*, PProgressInfo) { progressed = true; };
+        const TOutputOptions slow = SlowAvi(); // both still converting at the destruction
         for (int i = 0; i < 3; ++i)
-            AddAviTask(engine, "d" + std::to_string(i) + ".avi", LongDat());
+            AddAviTask(engine, "d" + std::to_string(i) + ".avi", LongDat(), &slow);
         engine.StartTask(2);
         ASSERT_TRUE(PumpUntil([&] { return progressed; }));
     }

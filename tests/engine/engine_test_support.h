@@ -118,14 +118,25 @@ protected:
         return o;
     }
 
-    // Adds a task converting `source` into `name` (in the test folder); its index.
+    // A slow AVI: H.264 at 1280x720 (seconds for the 30-second source), for tests that act while
+    // a task is still converting; the small one converts it in a fraction of a second.
+    static TOutputOptions SlowAvi() {
+        TOutputOptions o;
+        o.VideoCodec = "libx264";
+        o.FrameSize = "1280x720";
+        o.AudioCodec = "mp2";
+        return o;
+    }
+
+    // Adds a task converting `source` into `name` (in the test folder) with `options` (the small
+    // AVI when null); its index.
     int AddAviTask(TCustomFFEngine& engine, const std::string& name,
-                   const std::string& source = Dat()) {
+                   const std::string& source = Dat(), const TOutputOptions* given = nullptr) {
         const int index = engine.AddTask(source);
         EXPECT_GE(index, 0) << engine.LastError();
         if (index < 0)
             return index;
-        const TOutputOptions options = SmallAvi();
+        const TOutputOptions options = given ? *given : SmallAvi();
         EXPECT_TRUE(engine.SetOutputFile(index, Out(name), &options)) << engine.LastError();
         return index;
     }
