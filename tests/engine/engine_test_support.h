@@ -109,24 +109,19 @@ protected:
     static std::string Dat() { return fixtures::Path(fixtures::Fixture::VcdPalDat); }
     static std::string LongDat() { return fixtures::Path(fixtures::Fixture::Long30sDat); }
 
-    // A small, quick AVI: MPEG-4 176x144 with MP2 audio.
-    static TOutputOptions SmallAvi() {
+    // An AVI with MP2 audio and the given video codec and size.
+    static TOutputOptions Avi(const char* videoCodec, const char* frameSize) {
         TOutputOptions o;
-        o.VideoCodec = "mpeg4";
-        o.FrameSize = "176x144";
+        o.VideoCodec = videoCodec;
+        o.FrameSize = frameSize;
         o.AudioCodec = "mp2";
         return o;
     }
-
+    // A small, quick AVI: MPEG-4 176x144.
+    static TOutputOptions SmallAvi() { return Avi("mpeg4", "176x144"); }
     // A slow AVI: H.264 at 1280x720 (seconds for the 30-second source), for tests that act while
     // a task is still converting; the small one converts it in a fraction of a second.
-    static TOutputOptions SlowAvi() {
-        TOutputOptions o;
-        o.VideoCodec = "libx264";
-        o.FrameSize = "1280x720";
-        o.AudioCodec = "mp2";
-        return o;
-    }
+    static TOutputOptions SlowAvi() { return Avi("libx264", "1280x720"); }
 
     // Adds a task converting `source` into `name` (in the test folder) with `options` (the small
     // AVI when null); its index.
