@@ -59,6 +59,25 @@ void ScaleInto(TVideoOutState& v, const AVFrame* frame, AVPixelFormat format, in
               v.TmpPicture->linesize);
 }
 
+// The picture without its crop bands, as a view into its buffers (shared, not copied) held in
+// v.CropView; the library's error code when it cannot be made.
+int MakeCropView(TVideoOutState& v, AVFrame* frame, AVFrame*& view) {
+    if (!v.CropView)
+        v.CropView = avp::MakeFrame();
+    view = v.CropView.get();
+    if (view == nullptr)
+        return AVERROR(ENOMEM);
+    av_frame_unref(view);
+    const int ret = av_frame_ref(view, frame);
+    if (ret < 0)
+        return ret;
+    view->crop_top = static_cast<size_t>(v.TopBand);
+    view->crop_bottom = static_cast<size_t>(v.BottomBand);
+    view->crop_left = static_cast<size_t>(v.LeftBand);
+    view->crop_right = static_cast<size_t>(v.RightBand);
+    return av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED);
+}
+
 // Pictures kept for reuse: an encoder on a thread of its own holds the few queued for it, one
 // with B-frames a few more.
 constexpr size_t kMaxSparePictures = 8;
@@ -241,20 +260,9 @@ AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVF
     if (!v.Resize && !v.Crop)
         return frame;
     if (!v.Resize) {
-        // Cropping alone: a view into the decoded picture (its buffers are shared, not copied).
-        if (!v.CropView)
-            v.CropView = avp::MakeFrame();
-        AVFrame* view = v.CropView.get();
-        av_frame_unref(view);
-        int ret = view ? av_frame_ref(view, frame) : AVERROR(ENOMEM);
-        if (ret >= 0) {
-            view->crop_top = static_cast<size_t>(v.TopBand);
-            view->crop_bottom = static_cast<size_t>(v.BottomBand);
-            view->crop_left = static_cast<size_t>(v.LeftBand);
-            view->crop_right = static_cast<size_t>(v.RightBand);
-            ret = av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED);
-        }
-        if (ret < 0) {
+        // Cropping alone: the view is what the encoder gets.
+        AVFrame* view = nullptr;
+        if (MakeCropView(v, frame, view) < 0) {
             if (Pending.exitOnError)
                 throw FFmpegException("error cropping picture");
             LogComponent(this, llError, "error cropping picture");
@@ -268,22 +276,8 @@ AVFrame* TCustomFFmpeg::ScaledPicture(TOutputStream& ost, TInputStream& ist, AVF
         // Slices need the whole picture as a frame: a cropped one goes in as a view.
         const AVFrame* src = frame;
         if (v.Crop) {
-            if (!v.CropView)
-                v.CropView = avp::MakeFrame();
-            AVFrame* view = v.CropView.get();
-            int ret = view ? 0 : AVERROR(ENOMEM);
-            if (view) {
-                av_frame_unref(view);
-                ret = av_frame_ref(view, frame);
-            }
-            if (ret >= 0) {
-                view->crop_top = static_cast<size_t>(v.TopBand);
-                view->crop_bottom = static_cast<size_t>(v.BottomBand);
-                view->crop_left = static_cast<size_t>(v.LeftBand);
-                view->crop_right = static_cast<size_t>(v.RightBand);
-                ret = av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED);
-            }
-            if (ret < 0)
+            AVFrame* view = nullptr;
+            if (MakeCropView(v, frame, view) < 0)
                 throw FFmpegException("error cropping picture");
             src = view;
         }

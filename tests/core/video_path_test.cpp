@@ -63,18 +63,27 @@ TEST_F(JobTest, InputSizeChangeKeepsTheConfiguredOutputSize) {
 
 TEST_F(JobTest, EncodersOnThreadsOfTheirOwnWriteTheSameFile) {
     // MPEG-4 with B-frames (held back by the encoder) and MP3, each encoded on its own thread and
-    // interleaved by the muxer; a crop makes the scaled picture the one that is queued.
+    // interleaved by the muxer; a crop makes the scaled picture the one that is queued. With one
+    // codec thread the picture is scaled in one piece, with two in slices of a cropped view.
     const TOptions options = {{"bf", "2"}, {"croptop", "16"}, {"s", "320x240"}};
-    std::string files[2];
-    for (const bool ownThread : {false, true}) {
-        TCustomFFmpeg job(20);
-        job.SetEncoderThreads(ownThread);
-        const std::string output = Out(ownThread ? "threaded.avi" : "in_place.avi");
-        RunJob(job, {}, fixtures::Path(Fixture::VcdPalDat), options, output);
-        EXPECT_TRUE(job.Finished());
-        std::ifstream in(output, std::ios::binary);
-        files[ownThread].assign(std::istreambuf_iterator<char>(in), {});
+    for (const int codecThreads : {1, 2}) {
+        SCOPED_TRACE(StrFormat("%d codec threads", codecThreads));
+        std::string files[2];
+        for (const bool ownThread : {false, true}) {
+            TCustomFFmpeg job(20);
+            job.SetEncoderThreads(ownThread);
+            job.SetCodecThreads(AVMEDIA_TYPE_VIDEO, codecThreads);
+            const std::string output = Out(StrFormat("%d_%d.avi", codecThreads, ownThread));
+            RunJob(job, {}, fixtures::Path(Fixture::VcdPalDat), options, output);
+            EXPECT_TRUE(job.Finished());
+            const fixtures::DecodedStream d = fixtures::Decode(output, "video");
+            ASSERT_TRUE(d.ok) << d.error;
+            ASSERT_EQ(d.sizes.size(), 1u);
+            EXPECT_EQ(d.sizes[0], std::make_pair(320, 240));
+            std::ifstream in(output, std::ios::binary);
+            files[ownThread].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_GT(files[0].size(), 10000u);
+        EXPECT_TRUE(files[0] == files[1]) << "the files differ";
     }
-    ASSERT_GT(files[0].size(), 10000u);
-    EXPECT_TRUE(files[0] == files[1]) << "the files differ";
 }
