@@ -3,8 +3,7 @@
 
 #include "engine_test_support.h"
 
-#include "ff_loader.h"
-#include "ff_logger.h"
+#include "engine_runtime_main.h"
 
 #include <gtest/gtest.h>
 
@@ -33,23 +32,9 @@ void ClearLogLines() {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     TFFLogger logger;
-    logger.TriggerEventInMainThread = false;
     logger.OnLog = [](const TFFBaseComponent*, uint32_t, TLogLevel, const std::string& message) {
         std::lock_guard lk(gLogMutex);
         gLogLines.push_back(message);
     };
-    if (!FFLoader().LoadLibs(kEngineLibraries)) {
-        std::fprintf(stderr, "cannot load the codec libraries: %s\n",
-                     FFLoader().LastErrMsg().c_str());
-        return 1;
-    }
-    logger.InstallLogCallback();
-    logger.SetLogLevel(llInfo);
-    TQueueDispatcher dispatcher;
-    gDispatcher = &dispatcher;
-    SetMainThreadDispatcher(&dispatcher);
-    const int result = RUN_ALL_TESTS();
-    SetMainThreadDispatcher(nullptr);
-    gDispatcher = nullptr;
-    return result;
+    return testsupport::RunTestsWithEngineRuntime(logger, llInfo, gDispatcher);
 }

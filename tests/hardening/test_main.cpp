@@ -3,12 +3,9 @@
 
 #include "hardening_main.h"
 
-#include "ff_loader.h"
-#include "ff_logger.h"
+#include "engine_runtime_main.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace {
 TQueueDispatcher* gDispatcher = nullptr;
@@ -21,20 +18,5 @@ TQueueDispatcher& Dispatcher() {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     TFFLogger logger;
-    logger.TriggerEventInMainThread = false;
-    logger.OnLog = [](const TFFBaseComponent*, uint32_t, TLogLevel, const std::string&) {};
-    if (!FFLoader().LoadLibs(kEngineLibraries)) {
-        std::fprintf(stderr, "cannot load the codec libraries: %s\n",
-                     FFLoader().LastErrMsg().c_str());
-        return 1;
-    }
-    logger.InstallLogCallback();
-    logger.SetLogLevel(llError);
-    TQueueDispatcher dispatcher;
-    gDispatcher = &dispatcher;
-    SetMainThreadDispatcher(&dispatcher);
-    const int result = RUN_ALL_TESTS();
-    SetMainThreadDispatcher(nullptr);
-    gDispatcher = nullptr;
-    return result;
+    return testsupport::RunTestsWithEngineRuntime(logger, llError, gDispatcher);
 }
