@@ -13,19 +13,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/bench-core}"
 seconds="${CLIP_SECONDS:-60}"
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-fi
 cli="$build/src/app/kaleondat-cli"
 maker="$build/tests/fixtures/kd-make-fixture"
-if ! cmake --build "$build" --target kaleondat-cli kd-make-fixture -j2 >/dev/null; then
-    if [ -x "$cli" ] && [ -x "$maker" ]; then
-        echo "core_bench: build failed; measuring the programs built before" >&2
-    else
-        echo "core_bench: build failed" >&2
-        exit 1
-    fi
-fi
+source "$root/bench/lib/build.sh"
+bench_build core_bench "$build" "kaleondat-cli kd-make-fixture" "$cli" "$maker"
 
 work="$build/bench-core"
 mkdir -p "$work"

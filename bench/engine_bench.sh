@@ -17,19 +17,10 @@ build="${1:-$root/build/bench-engine}"
 dat_seconds="${DAT_SECONDS:-60}"
 hd_seconds="${HD_SECONDS:-20}"
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-fi
 bench="$build/tests/engine/kd-engine-bench"
 maker="$build/tests/fixtures/kd-make-fixture"
-if ! cmake --build "$build" --target kd-engine-bench kd-make-fixture -j2 >/dev/null; then
-    if [ -x "$bench" ] && [ -x "$maker" ]; then
-        echo "engine_bench: build failed; timing the programs built before" >&2
-    else
-        echo "engine_bench: build failed" >&2
-        exit 1
-    fi
-fi
+source "$root/bench/lib/build.sh"
+bench_build engine_bench "$build" "kd-engine-bench kd-make-fixture" "$bench" "$maker"
 
 media="$build/bench-engine-media"
 mkdir -p "$media"

@@ -13,19 +13,10 @@ build="${1:-$root/build/bench-probe}"
 runs="${RUNS:-5}"
 media="${MEDIA_DIR:-$root/../shared/media}"
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-fi
 cli="$build/src/app/kaleondat-cli"
 maker="$build/tests/fixtures/kd-make-fixture"
-if ! cmake --build "$build" --target kaleondat-cli kd-make-fixture -j2 >/dev/null; then
-    if [ -x "$cli" ] && [ -x "$maker" ]; then
-        echo "probe_bench: build failed; timing the programs built before" >&2
-    else
-        echo "probe_bench: build failed" >&2
-        exit 1
-    fi
-fi
+source "$root/bench/lib/build.sh"
+bench_build probe_bench "$build" "kaleondat-cli kd-make-fixture" "$cli" "$maker"
 
 # The fixtures, made once into a folder of their own.
 fixture_dir="$build/bench-fixtures"

@@ -44,19 +44,10 @@ command -v ffmpeg >/dev/null || apt_install ffmpeg
 [ -x /usr/bin/time ] || apt_install time
 ref="$(command -v ffmpeg)"
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-fi
 cli="$build/src/app/kaleondat-cli"
 maker="$build/tests/fixtures/kd-make-fixture"
-if ! cmake --build "$build" --target kaleondat-cli kd-make-fixture -j2 >/dev/null; then
-    if [ -x "$cli" ] && [ -x "$maker" ]; then
-        echo "run.sh: build failed; measuring the programs built before" >&2
-    else
-        echo "run.sh: build failed" >&2
-        exit 1
-    fi
-fi
+source "$root/bench/lib/build.sh"
+bench_build run.sh "$build" "kaleondat-cli kd-make-fixture" "$cli" "$maker"
 
 # --- inputs -------------------------------------------------------------------------------------
 in="$out/in"
