@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs KaleonDAT.
 #   ./run.sh                 converts a small generated demo clip and prints where the result is
+#                            (the windows come with the GUI program; until then, and without a
+#                            display, this demo is what runs)
 #   ./run.sh job IN OUT      runs one conversion with kaleondat-cli (any kaleondat-cli verb works)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,6 +11,9 @@ scripts/build.sh release >&2
 cli=build/release/src/app/kaleondat-cli
 if [ $# -gt 0 ]; then
     exec "$cli" "$@"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): converting the demo clip instead of opening the window"
 fi
 demo=build/demo
 mkdir -p "$demo"

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
+scripts/check-deps.sh
 scripts/build.sh release
 scripts/build.sh asan
 

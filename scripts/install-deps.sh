@@ -7,14 +7,22 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
     libopencore-amrnb-dev
-    qt6-base-dev qt6-base-dev-tools
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins hicolor-icon-theme adwaita-icon-theme
+    nlohmann-json3-dev
     libsdl2-dev
     libjpeg-dev libpng-dev libgif-dev
     libgtest-dev libgmock-dev
-    fonts-noto-cjk xvfb xauth
+    fonts-noto-cjk xvfb xauth dbus python3 parallel desktop-file-utils appstream
     locales
     clang libclang-rt-14-dev valgrind
+    git ca-certificates debootstrap
 )
+
+# `--list` prints the package names, one a line (scripts/check-deps.sh audits against them).
+if [ "${1:-}" = "--list" ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
