@@ -9,12 +9,19 @@
 #include "workbench_ui.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QMenu;
 class QWidget;
 
 struct TMainWindowHooks {
+    // ---- the open-file dialogs of "添加一个视频文件" and "添加多个视频文件" (with their filter
+    // list); empty when cancelled. The several-files dialog gives the files in its own order.
+    std::function<std::optional<std::string>(QWidget* owner)> ChooseOneFile;
+    std::function<std::optional<std::vector<std::string>>(QWidget* owner)> ChooseManyFiles;
+
     // ---- formats: the catalogue then the option window, modally; true when the user confirmed
     // and `request.Pending` was written.
     std::function<bool(QWidget* owner, const TCatalogRequest& request)> ShowCatalog;
