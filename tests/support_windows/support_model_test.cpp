@@ -47,12 +47,12 @@ std::string ReadFile(const fs::path& p) {
 
 TEST(SkinTable, MenuListsSeventeenLooksInMenuOrderWithTheirValues) {
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"微软MSN皮肤", "skin2"},       {"冬天的色彩皮肤", "skin18"},  {"WMP10皮肤", "skin3"},
-        {"WinXP标准皮肤", "skin4"},     {"Protein样式皮肤", "skin5"},  {"RealOne风格皮肤", "skin6"},
-        {"深蓝色皮肤", "skin7"},        {"蓝色玻璃皮肤", "skin8"},     {"Vista风格皮肤", "skin9"},
-        {"Mac苹果皮肤", "skin1"},       {"深绿色皮肤", "skin10"},      {"桔红色皮肤", "skin11"},
-        {"绿色玻璃皮肤", "skin12"},     {"时尚蓝色blue皮肤", "skin13"}, {"时尚的Cyan皮肤", "skin14"},
-        {"运动黑色皮肤", "skin15"},     {"XP绿色皮肤", "skin16"},
+        {"微软MSN皮肤", "skin2"},   {"冬天的色彩皮肤", "skin18"},   {"WMP10皮肤", "skin3"},
+        {"WinXP标准皮肤", "skin4"}, {"Protein样式皮肤", "skin5"},   {"RealOne风格皮肤", "skin6"},
+        {"深蓝色皮肤", "skin7"},    {"蓝色玻璃皮肤", "skin8"},      {"Vista风格皮肤", "skin9"},
+        {"Mac苹果皮肤", "skin1"},   {"深绿色皮肤", "skin10"},       {"桔红色皮肤", "skin11"},
+        {"绿色玻璃皮肤", "skin12"}, {"时尚蓝色blue皮肤", "skin13"}, {"时尚的Cyan皮肤", "skin14"},
+        {"运动黑色皮肤", "skin15"}, {"XP绿色皮肤", "skin16"},
     };
     const std::vector<TSkinEntry> items = SkinMenuItems();
     ASSERT_EQ(items.size(), expected.size());
@@ -127,7 +127,8 @@ TEST(UpdateCheck, AnExactlyEqualVersionIsUpToDateAnythingElseIsOfferedWithSevenL
             "软件大小:25 MB",
             "下载链接:https://example.org/kd.deb",
             "",
-            "检测完成,您可以点击<开始下载>按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。"};
+            "检测完成,您可以点击<开始下载>"
+            "按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。"};
         EXPECT_EQ(check.Lines(), lines) << c.New;
         EXPECT_EQ(check.DownloadLink(), "https://example.org/kd.deb");
     }
@@ -156,7 +157,8 @@ TEST(UpdateCheck, FailureLeavesProgressAtTwentyAndShowingAgainKeepsTheLink) {
 TEST(UpdateCheck, MissingKeysReadAsEmptyAndTheDescriptionIsReadFromSectionVersion) {
     TempFolder dir;
     const fs::path file = dir.Path() / "update.ini";
-    std::ofstream(file) << "[other]\nnew=9.9\n[version]\r\nnew = 1.70\r\nlinks1=https://x.org/k\r\n";
+    std::ofstream(file)
+        << "[other]\nnew=9.9\n[version]\r\nnew = 1.70\r\nlinks1=https://x.org/k\r\n";
     const TVersionDescription d = ReadVersionDescription(TIniFile(file.string()));
     EXPECT_EQ(d.New, "1.70");
     EXPECT_EQ(d.Links1, "https://x.org/k");
@@ -192,8 +194,8 @@ TEST(UpdateCheck, OnlyWebAddressesAreHandedToTheDesktop) {
     check.Received({"1.70", "", "file:///etc/passwd", ""});
     EXPECT_TRUE(check.DownloadEnabled());
     EXPECT_FALSE(check.StartDownload());
-    EXPECT_EQ(check.Lines(),
-              std::vector<std::string>{"下载链接不是http或https网址,已拒绝打开:file:///etc/passwd"});
+    EXPECT_EQ(check.Lines(), std::vector<std::string>{
+                                 "下载链接不是http或https网址,已拒绝打开:file:///etc/passwd"});
     check.Begin();
     check.Received({"1.70", "", "https://example.org/k", ""});
     EXPECT_EQ(check.StartDownload(), std::optional<std::string>("https://example.org/k"));
@@ -251,8 +253,9 @@ TEST(Links, HelpOpensThePageBesideTheProgramAndAMissingPageOpensNothing) {
 
 TEST(Links, TheShippedHelpDescribesTheProgram) {
     const std::string page = ReadFile(fs::path(KD_TEST_HELP_DIR) / "index.html");
-    for (const char* topic : {"添加一个视频文件", "选择转换格式", "选项设置", "转换", "暂停", "停止",
-                              "捕捉快照", "皮肤", "网上升级", "kaleondat-cli", "system.ini"})
+    for (const char* topic :
+         {"添加一个视频文件", "选择转换格式", "选项设置", "转换", "暂停", "停止", "捕捉快照",
+          "皮肤", "网上升级", "kaleondat-cli", "system.ini"})
         EXPECT_NE(page.find(topic), std::string::npos) << topic;
 }
 
@@ -362,8 +365,7 @@ TEST(SkinSheets, EveryLookIsLegibleAndItsOwn) {
             if (auto it = d.find("color"); it != d.end()) {
                 check(rule.Selector + " color", Colours(it->second), bg);
                 if (auto alt = d.find("alternate-background-color"); alt != d.end())
-                    check(rule.Selector + " alternate", Colours(it->second),
-                          Colours(alt->second));
+                    check(rule.Selector + " alternate", Colours(it->second), Colours(alt->second));
             }
             if (d.count("selection-color") && d.count("selection-background-color"))
                 check(rule.Selector + " selection", Colours(d.at("selection-color")),
