@@ -69,6 +69,11 @@ QToolBar {{
     spacing: 4px;
     padding: 2px;
 }}
+QToolBar::separator {{
+    background: {accent};
+    width: 1px;
+    margin: 4px 3px;
+}}
 QToolBar QToolButton {{
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {bar_top}, stop:1 {bar_bg});
     color: {bar_fg};

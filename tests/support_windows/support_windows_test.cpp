@@ -197,6 +197,14 @@ private slots:
         }
         qInstallMessageHandler(nullptr);
         QVERIFY2(gMessages.isEmpty(), qPrintable(gMessages.join('\n')));
+
+        // The watch works: a sheet Qt cannot parse is reported.
+        qInstallMessageHandler(CollectMessages);
+        QWidget broken;
+        broken.setStyleSheet("QWidget { color: #000000; ");
+        broken.grab();
+        qInstallMessageHandler(nullptr);
+        QVERIFY(!gMessages.isEmpty());
     }
 
     // ---- "网上升级" ----
