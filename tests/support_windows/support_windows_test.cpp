@@ -162,6 +162,17 @@ private slots:
         }
     }
 
+    void theOldFileLooksOfMsnAndWmp10BringTheApplicationBack() {
+        TSkinSampleWindow window;
+        for (const std::pair<const char*, bool>& c :
+             {std::pair<const char*, bool>{"skin2", true}, {"skin3", true}, {"skin6", false}}) {
+            window.showMinimized();
+            QVERIFY(window.isMinimized());
+            QVERIFY(ApplySkinValue(&window, c.first));
+            QCOMPARE(!window.isMinimized(), c.second);
+        }
+    }
+
     void aMissingSheetKeepsTheLookAndLogsOneLine() {
         TSkinSampleWindow window;
         QVERIFY(ApplySkinValue(&window, "skin7"));
