@@ -111,6 +111,7 @@ TForm6::~TForm6() {
 
 void TForm6::showEvent(QShowEvent* event) {
     ApplySkin(this);
+    AbandonDownload(); // a check left running by a plain hide() does not reach the new showing
     check_.Reset();
     ShowState();
     QDialog::showEvent(event);
