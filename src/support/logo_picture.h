@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QPixmap>
+
+// The program's logo, drawn at `size` × `size` device-independent pixels.
+QPixmap LogoPixmap(int size);
