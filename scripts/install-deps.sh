@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing KaleonDAT needs.
+# Installs every Debian 12 package that building, running and testing KaleonDAT needs (and ccache,
+# which build.sh uses to make rebuilds in several work trees cheap).
 # Idempotent: packages already present are left alone, and apt is only asked when one is missing.
 set -euo pipefail
 
@@ -15,7 +16,7 @@ packages=(
     fonts-noto-cjk xvfb xauth dbus python3 parallel desktop-file-utils appstream
     locales
     clang libclang-rt-14-dev valgrind
-    git ca-certificates debootstrap
+    git ca-certificates debootstrap ccache
 )
 
 # `--list` prints the package names, one a line (scripts/check-deps.sh audits against them).
