@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The five words a row's status column can show.
@@ -23,6 +24,7 @@ struct TJobRow {
     std::string CurrentTime; // "当前时间": "0", then "61   (秒)"
     int Progress = -1;       // "转换进度": -1 while empty, else 0-100
     std::string Status;      // "状态": one of status_words
+    int64_t DurationUs = 0;  // the source's length as probed when it was added (0: unknown)
 
     bool operator==(const TJobRow&) const = default;
 };

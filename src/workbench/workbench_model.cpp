@@ -143,6 +143,7 @@ void TWorkbenchModel::AddOneFile() {
         ProbeFailed(sourceFile_);
         return;
     }
+    const int64_t duration = ProbedDurationUs();
     probe->CloseFile();
     input.StartTime = add_rules::RangeStartUs(pending_);
 
@@ -188,10 +189,12 @@ void TWorkbenchModel::AddOneFile() {
     }
 
     const int row = AppendRow(input, output);
+    rows_[static_cast<size_t>(row)].DurationUs = duration;
     Renumber();
     SelectRow(row);
     Log3("装入成功.");
     EnableAfterAdd();
+    SaveQueue();
 }
 
 void TWorkbenchModel::AddManyFiles() {
@@ -221,6 +224,7 @@ void TWorkbenchModel::AddManyFiles() {
             ProbeFailed(file);
             continue;
         }
+        const int64_t duration = ProbedDurationUs();
         probe->CloseFile();
         if (slots_.FindFreeSlot() < 0) {
             ui_.ShowMessage(NoFreeSlotMessage(), TMessageIcon::miInformation);
@@ -269,7 +273,8 @@ void TWorkbenchModel::AddManyFiles() {
             Log3("***不能进行正常转换: " + reason);
         }
         input.StartTime = 0;
-        AppendRow(input, output);
+        const int row = AppendRow(input, output);
+        rows_[static_cast<size_t>(row)].DurationUs = duration;
         Log3("装入成功.");
         EnableAfterAdd();
     }
@@ -277,6 +282,7 @@ void TWorkbenchModel::AddManyFiles() {
     Renumber();
     if (!walkEnded && !rows_.empty())
         SelectRow(RowCount() - 1);
+    SaveQueue();
 }
 
 // ---- settings group and list editing --------------------------------------------------------
@@ -339,6 +345,7 @@ void TWorkbenchModel::RemoveSelected() {
     NotifyControls();
     listBusy_ = false;
     ui_.StopPreview();
+    SaveQueue();
 }
 
 void TWorkbenchModel::ClearList() {
@@ -358,6 +365,7 @@ void TWorkbenchModel::ClearList() {
     NotifyList();
     EnterState(TRunState::rsEmpty);
     InitSlots();
+    SaveQueue();
 }
 
 void TWorkbenchModel::MoveUp() {
@@ -370,6 +378,7 @@ void TWorkbenchModel::MoveUp() {
         SelectRow(r - 1);
         slots_.ExchangeSlots(r, r - 1);
         Renumber();
+        SaveQueue();
     }
     listBusy_ = false;
 }
@@ -384,6 +393,7 @@ void TWorkbenchModel::MoveDown() {
         SelectRow(r + 1);
         slots_.ExchangeSlots(r, r + 1);
         Renumber();
+        SaveQueue();
     }
     listBusy_ = false;
 }

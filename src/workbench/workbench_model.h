@@ -3,6 +3,7 @@
 #include "ff_engine.h"
 #include "job_row.h"
 #include "pending_output_settings.h"
+#include "queue_store.h"
 #include "run_controls.h"
 #include "slot_table.h"
 #include "workbench_ui.h"
@@ -46,6 +47,15 @@ public:
     // ---- adding -----------------------------------------------------------------------------
     void AddOneFile();
     void AddManyFiles();
+
+    // ---- the saved queue ------------------------------------------------------------------------
+    // From now on the list is saved to `path` after every change of it ("" turns saving off).
+    void UseQueueFile(const std::string& path) { queueFile_ = path; }
+    const std::string& QueueFile() const { return queueFile_; }
+    // Start-up: the rows of the saved queue that had not finished come back "准备", in their
+    // order, with their records; one log line says how many. A damaged file is moved aside with
+    // a log line. Returns the number of rows restored.
+    int RestoreQueue();
 
     // ---- settings group and list editing ------------------------------------------------------
     // "浏览..." confirmed with `folder`: shown, used and (with `save`) saved.
@@ -116,6 +126,10 @@ private:
     void Log3(const std::string& text);
     void ProbeFailed(const std::string& source);
     void EnterState(TRunState state);
+    // Writes the rows that have not finished to the queue file, when there is one.
+    void SaveQueue();
+    // The source's length from the probe's open file (0 when unknown).
+    int64_t ProbedDurationUs();
     void RebuildTasks();
     void StartRun();
     void EndOfRun();
@@ -142,6 +156,7 @@ private:
     std::string sourceFile_;
     std::string outputDir_;
     std::string previewFile_;
+    std::string queueFile_;
     bool runPaused_ = false;
     bool runStopped_ = false;
     bool listBusy_ = false;

@@ -113,6 +113,7 @@ void TWorkbenchModel::StartRun() {
         row.Status = status_words::kReady;
         NotifyRow(r);
     }
+    SaveQueue();
     engine_.SetThreadPriority(PriorityForItem(runSettings_.CpuPriority));
     EnterState(TRunState::rsRunning);
     int threads = runSettings_.ThreadCountItem + 1;
@@ -204,6 +205,9 @@ void TWorkbenchModel::FFEngine1Terminate(const TTerminateInfo& info) {
                 SetRowStatus(r, status_words::kStopped);
         }
     }
+    // A finished row leaves the saved queue as it finishes: its output is on disk.
+    if (info.TaskIndex >= 0)
+        SaveQueue();
     if (info.Exception)
         ui_.ShowMessage({info.ExceptionMsg, kAppTitle}, TMessageIcon::miWarning);
     if (info.TaskIndex < 0)
@@ -234,6 +238,7 @@ void TWorkbenchModel::EndOfRun() {
     // A run that ended while paused must not leave "转换" resuming a run that is gone.
     runPaused_ = false;
     runInProgress_ = false;
+    SaveQueue();
     switch (runSettings_.CompletionAction) {
     case 1:
         platform_.PowerOff();
