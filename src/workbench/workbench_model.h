@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eta_estimator.h"
 #include "ff_engine.h"
 #include "job_row.h"
 #include "pending_output_settings.h"
@@ -9,6 +10,7 @@
 #include "workbench_ui.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,10 @@ public:
     bool RunInProgress() const;
     // The file the engine writes for row `row` in the current or last run ("" before any).
     std::string RunOutputFile(int row) const;
+    // The whole run's remaining time while a run is in progress and its throughput is known.
+    std::optional<TEtaEstimator::TRange> TimeLeft() const;
+    // "剩余时间约 3分10秒 – 3分40秒", or "" when there is no estimate.
+    std::string TimeLeftText() const;
     // The thread count the last start handed to StartTask.
     int LastThreadCount() const { return lastThreadCount_; }
 
@@ -128,6 +134,10 @@ private:
     void EnterState(TRunState state);
     // Writes the rows that have not finished to the queue file, when there is one.
     void SaveQueue();
+    // What row `row` has to convert: its length less the start of its range.
+    int64_t RowMediaUs(int row) const;
+    // The rows of the run that have not started yet, for the estimate.
+    void UpdateWaitingMedia();
     // The source's length from the probe's open file (0 when unknown).
     int64_t ProbedDurationUs();
     void RebuildTasks();
@@ -157,6 +167,7 @@ private:
     std::string outputDir_;
     std::string previewFile_;
     std::string queueFile_;
+    TEtaEstimator eta_;
     bool runPaused_ = false;
     bool runStopped_ = false;
     bool listBusy_ = false;

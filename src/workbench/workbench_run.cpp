@@ -91,6 +91,7 @@ void TWorkbenchModel::StartClick() {
     if (runPaused_) {
         runPaused_ = false;
         EnterState(TRunState::rsRunning);
+        eta_.Resume(TEtaEstimator::Clock::now());
         engine_.Resume();
         return;
     }
@@ -114,6 +115,8 @@ void TWorkbenchModel::StartRun() {
         NotifyRow(r);
     }
     SaveQueue();
+    eta_.Start(TEtaEstimator::Clock::now());
+    UpdateWaitingMedia();
     engine_.SetThreadPriority(PriorityForItem(runSettings_.CpuPriority));
     EnterState(TRunState::rsRunning);
     int threads = runSettings_.ThreadCountItem + 1;
@@ -135,6 +138,7 @@ void TWorkbenchModel::PauseClick() {
         return;
     runPaused_ = true;
     EnterState(TRunState::rsPaused);
+    eta_.Pause(TEtaEstimator::Clock::now());
     engine_.Pause();
     for (int r = 0; r < RowCount(); ++r)
         if (rows_[static_cast<size_t>(r)].Status == status_words::kConverting)
@@ -175,7 +179,11 @@ void TWorkbenchModel::FFEngine1Progress(const TProgressInfo& info) {
         row.Progress = static_cast<int>(percent);
     }
     row.CurrentTime = std::to_string(info.CurrentDuration / 1000000) + kSecondsSuffix;
+    const bool started = row.Status == status_words::kReady;
     row.Status = status_words::kConverting;
+    eta_.Progress(r, info.CurrentDuration, info.TotalDuration, TEtaEstimator::Clock::now());
+    if (started)
+        UpdateWaitingMedia();
     NotifyRow(r);
 }
 
@@ -204,6 +212,10 @@ void TWorkbenchModel::FFEngine1Terminate(const TTerminateInfo& info) {
             if (status == status_words::kConverting || status == status_words::kPaused)
                 SetRowStatus(r, status_words::kStopped);
         }
+    }
+    if (info.TaskIndex >= 0 && info.TaskIndex < static_cast<int>(taskRows_.size())) {
+        eta_.RowEnded(taskRows_[static_cast<size_t>(info.TaskIndex)], TEtaEstimator::Clock::now());
+        UpdateWaitingMedia();
     }
     // A finished row leaves the saved queue as it finishes: its output is on disk.
     if (info.TaskIndex >= 0)
@@ -238,6 +250,7 @@ void TWorkbenchModel::EndOfRun() {
     // A run that ended while paused must not leave "转换" resuming a run that is gone.
     runPaused_ = false;
     runInProgress_ = false;
+    eta_.Stop();
     SaveQueue();
     switch (runSettings_.CompletionAction) {
     case 1:
@@ -251,4 +264,37 @@ void TWorkbenchModel::EndOfRun() {
     }
     controls_.Browse = true;
     NotifyControls();
+}
+
+int64_t TWorkbenchModel::RowMediaUs(int row) const {
+    const auto s = static_cast<size_t>(row);
+    int64_t media = rows_[s].DurationUs;
+    const int64_t start = slots_.SlotInputs[s].StartTime;
+    if (start != AV_NOPTS_VALUE && start > 0)
+        media -= start;
+    const int64_t limit = slots_.SlotOutputs[s].RecordingTime;
+    if (limit != AV_NOPTS_VALUE && limit > 0 && limit < media)
+        media = limit;
+    return media > 0 ? media : 0;
+}
+
+void TWorkbenchModel::UpdateWaitingMedia() {
+    int64_t waiting = 0;
+    for (size_t k = 0; k < taskRows_.size(); ++k) {
+        const int r = taskRows_[k];
+        if (r >= 0 && r < RowCount() && !eta_.Seen(r))
+            waiting += RowMediaUs(r);
+    }
+    eta_.SetWaitingUs(waiting);
+}
+
+std::optional<TEtaEstimator::TRange> TWorkbenchModel::TimeLeft() const {
+    if (!runInProgress_)
+        return std::nullopt;
+    return eta_.Estimate(TEtaEstimator::Clock::now());
+}
+
+std::string TWorkbenchModel::TimeLeftText() const {
+    const auto range = TimeLeft();
+    return range ? TEtaEstimator::Text(*range) : std::string();
 }
