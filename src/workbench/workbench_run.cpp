@@ -264,6 +264,17 @@ void TWorkbenchModel::EndOfRun() {
     }
     controls_.Browse = true;
     NotifyControls();
+    if (view_) {
+        int converted = 0;
+        int failed = 0;
+        for (int r = 0; r < RowCount(); ++r) {
+            if (r < static_cast<int>(rowFailed_.size()) && rowFailed_[static_cast<size_t>(r)])
+                ++failed;
+            else if (rows_[static_cast<size_t>(r)].Status == status_words::kDone)
+                ++converted;
+        }
+        view_->RunEnded(converted, failed);
+    }
 }
 
 int64_t TWorkbenchModel::RowMediaUs(int row) const {

@@ -69,4 +69,9 @@ public:
     virtual void ListChanged() = 0;
     // The enabled state of the controls changed.
     virtual void ControlsChanged() = 0;
+    // A run ended (normally or stopped): how many rows were converted and how many failed.
+    virtual void RunEnded(int converted, int failed) {
+        (void)converted;
+        (void)failed;
+    }
 };

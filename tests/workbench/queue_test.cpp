@@ -93,8 +93,17 @@ TEST_F(QueueTest, TheModelSavesEachChangeAndARestoredRowConvertsUnderItsName) {
     }
     // The program ended (or died) with the two rows waiting.
     auto m = MakeQueuedModel();
+    struct TEndView : IWorkbenchView {
+        std::vector<std::pair<int, int>> Ends;
+        void RowChanged(int) override {}
+        void ListChanged() override {}
+        void ControlsChanged() override {}
+        void RunEnded(int converted, int failed) override { Ends.emplace_back(converted, failed); }
+    } view;
+    m->SetView(&view);
     ASSERT_EQ(m->RestoreQueue(), 2);
     ASSERT_TRUE(RunToEnd(*m));
+    EXPECT_EQ(view.Ends, (std::vector<std::pair<int, int>>{{2, 0}})) << "one end, both converted";
     EXPECT_TRUE(fixtures::Summarize(Out("c.avi")).opened);
     EXPECT_TRUE(fixtures::Summarize(Out("b.avi")).opened);
     EXPECT_FALSE(fs::exists(Out("c(New_1).avi")));
