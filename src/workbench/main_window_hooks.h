@@ -34,6 +34,14 @@ struct TMainWindowHooks {
     std::function<void(const std::string& sourceFile)> StartPreview;
     std::function<void()> StopPreview;
 
+    // ---- platform: the folder selection dialog (empty when cancelled) and the power-off of the
+    // completion action. The GUI program sets the real ones; tests set recording fakes, so that
+    // no test ever powers the machine off.
+    std::function<std::optional<std::string>(QWidget* owner, const std::string& title,
+                                             const std::string& start)>
+        ChooseFolder;
+    std::function<void()> PowerOff;
+
     // ---- support: the skin of the settings file applied to one window (each window calls it at
     // its own times); the items of the "皮肤" drop-down menu added to `menu`, acting on `window`.
     std::function<void(QWidget* window)> ApplySkin;

@@ -206,13 +206,28 @@ void TWorkbenchModel::AddManyFiles() {
     const std::optional<std::vector<std::string>> chosen = ui_.ChooseManyFiles();
     if (!chosen)
         return;
+    // The dialog's list is walked from its last file to its first.
+    AddFileList(std::vector<std::string>(chosen->rbegin(), chosen->rend()));
+}
+
+void TWorkbenchModel::AddGivenFiles(const std::vector<std::string>& files) {
+    ResetPendingSettings();
+    if (!LibraryCheck())
+        return;
+    if (!CheckFreeSlot())
+        return;
+    if (files.empty())
+        return;
+    AddFileList(files);
+}
+
+void TWorkbenchModel::AddFileList(const std::vector<std::string>& files) {
     if (!ui_.ShowCatalog({sourceFile_, outputDir_, false, &pending_}))
         return;
     const std::string ext = add_rules::ExtractFileExt(pending_.PendingOutputFile);
 
     bool walkEnded = false;
-    for (auto it = chosen->rbegin(); it != chosen->rend(); ++it) {
-        const std::string& file = *it;
+    for (const std::string& file : files) {
         if (!FileExists(file)) {
             walkEnded = true;
             break;
@@ -297,7 +312,10 @@ void TWorkbenchModel::SetOutputDir(const std::string& folder, bool save) {
 
 void TWorkbenchModel::SelectRow(int row) {
     if (row < 0 || row >= RowCount()) {
+        // A click that leaves no row selected closes the preview.
         selectedRow_ = -1;
+        if (!listBusy_)
+            ui_.StopPreview();
         return;
     }
     selectedRow_ = row;

@@ -49,6 +49,10 @@ public:
     // ---- adding -----------------------------------------------------------------------------
     void AddOneFile();
     void AddManyFiles();
+    // Files given on the command line or dropped on the list: added as "添加多个视频文件" adds
+    // them (one catalogue choice for all), but in the order given, so the first file becomes the
+    // first new row.
+    void AddGivenFiles(const std::vector<std::string>& files);
 
     // ---- the saved queue ------------------------------------------------------------------------
     // From now on the list is saved to `path` after every change of it ("" turns saving off).
@@ -125,6 +129,8 @@ public:
 private:
     bool LibraryCheck();
     bool CheckFreeSlot();
+    // The catalogue, then the walk of the several-files add over `files` in walk order.
+    void AddFileList(const std::vector<std::string>& files);
     // Adds the row and takes the slot; returns the new row index.
     int AppendRow(const TInputOptions& input, const TOutputOptions& output);
     void Renumber();

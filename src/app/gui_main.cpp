@@ -1,0 +1,59 @@
+// kaleondat: the desktop program. The application object with its title, the platform services
+// on the Qt event loop, the log router, the windows, then the event loop. Files named on the
+// command line are added once the window is shown, as "添加多个视频文件" adds its files.
+
+#include "ff_logger.h"
+#include "folder_chooser.h"
+#include "main_window.h"
+#include "main_window_hooks.h"
+#include "power_off.h"
+#include "qt_desktop_opener.h"
+#include "qt_dispatcher.h"
+#include "support_windows.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kaleondat");
+    QApplication::setApplicationDisplayName(QString::fromUtf8("KaleonDAT格式转换器"));
+    QApplication::setDesktopFileName("kaleondat");
+
+    // Platform services: hand-overs to the GUI thread, the default handler for folders and
+    // links. They outlive the windows, whose engine hands calls over until it has stopped.
+    TQtDispatcher dispatcher;
+    SetMainThreadDispatcher(&dispatcher);
+    TQtDesktopOpener opener;
+    SetDesktopOpener(&opener);
+    TFFLogger logger;
+    logger.InstallLogCallback();
+    logger.SetLogLevel(llInfo);
+
+    int result = 0;
+    {
+        // The windows of the other folders fill the main window's hooks; an unset hook leaves
+        // its step without effect.
+        TMainWindowHooks hooks;
+        hooks.ChooseFolder = [](QWidget* owner, const std::string& title,
+                                const std::string& start) {
+            return ChooseFolder(owner, title, start);
+        };
+        hooks.PowerOff = [] { SystemPowerOff(); };
+        InstallSupportWindows(hooks);
+
+        TForm1 form(hooks);
+        form.show();
+        QStringList files = QApplication::arguments();
+        files.removeFirst();
+        if (!files.isEmpty())
+            QTimer::singleShot(0, &form, [&form, files] { form.AddGivenFiles(files); });
+        result = QApplication::exec();
+    }
+    SetDesktopOpener(nullptr);
+    SetMainThreadDispatcher(nullptr);
+    return result;
+}
