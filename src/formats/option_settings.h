@@ -64,6 +64,10 @@ public:
     explicit TOptionSettingsModel(TPendingOutputSettings& pending,
                                   IDurationSource* durations = nullptr);
 
+    // The window lives for the whole program while the pending settings it writes belong to
+    // the add operation that shows it: each add binds its own (which must outlive the showing).
+    void BindPending(TPendingOutputSettings& pending) { Pending_ = &pending; }
+
     // The showing sequence: ClearOptionLists, FillPresets, InitTrimRange.
     void Show(const TOptionContext& context);
 
