@@ -2,6 +2,7 @@
 // the main-thread dispatcher (pumped while a test waits), and $HOME and the settings folder in a
 // temporary folder of their own.
 #include "catalog_window_test.h"
+#include "option_window_test.h"
 #include "window_test_support.h"
 
 #include "ff_loader.h"
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
     {
         CatalogWindowTest catalog;
         status |= QTest::qExec(&catalog, argc, argv);
+    }
+    {
+        OptionWindowTest options;
+        status |= QTest::qExec(&options, argc, argv);
     }
     SetMainThreadDispatcher(nullptr);
     return status;
