@@ -2,6 +2,7 @@
 // the main-thread dispatcher (pumped while a test waits), and $HOME and the settings folder in a
 // temporary folder of their own.
 #include "catalog_window_test.h"
+#include "info_window_test.h"
 #include "option_window_test.h"
 #include "window_test_support.h"
 
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
     {
         OptionWindowTest options;
         status |= QTest::qExec(&options, argc, argv);
+    }
+    {
+        InfoWindowTest info;
+        status |= QTest::qExec(&info, argc, argv);
     }
     SetMainThreadDispatcher(nullptr);
     return status;
