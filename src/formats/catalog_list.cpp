@@ -33,12 +33,16 @@ int TCatalogList::EntryAt(const QPoint& pos) const {
 
 void TCatalogList::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
+    // The release that ends a double-click is part of it, not a click of its own.
+    const bool endsDoubleClick = doubleClicked_;
+    doubleClicked_ = false;
+    if (event->button() == Qt::LeftButton && !endsDoubleClick)
         emit entryClicked(EntryAt(event->position().toPoint()));
 }
 
 void TCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
+    doubleClicked_ = true;
     if (event->button() == Qt::LeftButton)
         emit entryDoubleClicked(EntryAt(event->position().toPoint()));
 }
