@@ -8,6 +8,7 @@
 #include "workbench_ui.h"
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ public:
     bool RunInProgress() const;
     // The file the engine writes for row `row` in the current or last run ("" before any).
     std::string RunOutputFile(int row) const;
+    // The files a run started now would write, one per row in order: each row's stored name in
+    // the output folder through the start rule, where a name given to an earlier row, or one in
+    // `taken`, counts as an existing file. Every name handed out is added to `taken`, so that
+    // successive lists of one batch never share a name either.
+    std::vector<std::string> RunOutputNames(std::set<std::string>& taken) const;
     // The thread count the last start handed to StartTask.
     int LastThreadCount() const { return lastThreadCount_; }
 
@@ -112,6 +118,8 @@ private:
     // Adds the row and takes the slot; returns the new row index.
     int AppendRow(const TInputOptions& input, const TOutputOptions& output);
     void Renumber();
+    // A name is taken by a file (or an output being written) or by a row of the list.
+    bool OutputNameTaken(const std::string& path) const;
     void EnableAfterAdd();
     void Log3(const std::string& text);
     void ProbeFailed(const std::string& source);
