@@ -74,6 +74,11 @@ TParseResult ParseBatchArgs(int argc, char** argv, bool runOptions, TBatchArgs& 
             const char* v = value();
             if (!v || !ParseInt(v, 1, 10, args.Jobs))
                 return fail("--jobs takes 1 to 10");
+        } else if (runOptions && a == "--queue") {
+            const char* v = value();
+            if (!v || !*v)
+                return fail("--queue needs a file");
+            args.QueueFile = v;
         } else if (runOptions && a == "--priority") {
             const char* v = value();
             if (!v || !ParseInt(v, 0, 3, args.Priority))
@@ -84,7 +89,8 @@ TParseResult ParseBatchArgs(int argc, char** argv, bool runOptions, TBatchArgs& 
             args.Files.push_back(a);
         }
     }
-    if (!args.HaveFormat || args.Files.empty())
+    // With a saved queue, its rows alone may be the list.
+    if (!args.HaveFormat || (args.Files.empty() && args.QueueFile.empty()))
         return TParseResult::prUsageError;
     if (!args.Script.Range.empty() && args.Files.size() > 1)
         return fail("a range can only be given for one file");
@@ -136,7 +142,9 @@ bool CheckFormatScript(const std::string& verb, const TBatchArgs& args,
     TPendingOutputSettings pending;
     std::string error;
     std::optional<TUserMessage> message;
-    const TCatalogRequest request{args.Files.front(), "/", args.Files.size() == 1, &pending};
+    // A convert of a saved queue alone names no file.
+    const std::string first = args.Files.empty() ? std::string() : args.Files.front();
+    const TCatalogRequest request{first, "/", args.Files.size() == 1, &pending};
     if (check.Run(request, args.Script, error, message))
         return true;
     if (!error.empty())

@@ -18,6 +18,8 @@ struct TBatchArgs {
     bool Overwrite = false;
     int Jobs = 1;
     int Priority = 3;
+    // convert: the saved queue the list takes part in ("" for none).
+    std::string QueueFile;
     std::vector<std::string> Files;
 };
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr int kEtaIntervalS = 3;
+
 // Prints a row each time what it shows changes. Rows of later lists are numbered on from the
 // earlier ones, so that every file of the batch has a number of its own.
 class TCliView : public IWorkbenchView {
@@ -112,7 +114,7 @@ int RunConvertVerb(int argc, char** argv) {
             notConverted.push_back(file);
         }
     }
-    if (usable.empty())
+    if (usable.empty() && args.QueueFile.empty())
         return 2;
     const bool singleFile = args.Files.size() == 1;
     args.Files = std::move(usable);
@@ -149,22 +151,42 @@ int RunConvertVerb(int argc, char** argv) {
         int firstNumber = 1;
         const size_t listSize = static_cast<size_t>(TSlotTable::MaxSlots);
         size_t from = 0;
-        for (; from < args.Files.size() && !signals.Signalled(); from += listSize) {
+        bool restored = false;
+        if (!args.QueueFile.empty()) {
+            model.UseQueueFile(args.QueueFile);
+            restored = model.RestoreQueue() > 0;
+        }
+        for (; (from < args.Files.size() || restored) && !signals.Signalled(); from += listSize) {
+            restored = false;
             const std::vector<std::string> files(
                 args.Files.begin() + static_cast<std::ptrdiff_t>(from),
                 args.Files.begin() +
                     static_cast<std::ptrdiff_t>(std::min(args.Files.size(), from + listSize)));
             TCliView view(model, firstNumber, live.get());
             model.SetView(&view);
-            AddList(model, ui, files, singleFile);
+            if (!files.empty())
+                AddList(model, ui, files, singleFile);
             for (const std::string& file : FilesLeftOut(files, model.Rows()))
                 notConverted.push_back(file);
             anyListed = anyListed || model.RowCount() > 0;
             if (model.RowCount() > 0 && !signals.Signalled()) {
                 model.StartClick();
                 bool stopAsked = false;
+                auto lastEta =
+                    std::chrono::steady_clock::now() - std::chrono::seconds(kEtaIntervalS);
                 while (model.RunInProgress()) {
                     dispatcher.WaitAndProcess(std::chrono::milliseconds(1000));
+                    // The batch's time left every few seconds, for whoever reads the lines.
+                    const auto now = std::chrono::steady_clock::now();
+                    if (!live && now - lastEta >= std::chrono::seconds(kEtaIntervalS)) {
+                        if (const auto eta = model.TimeLeft()) {
+                            lastEta = now;
+                            std::printf("eta low_s=%lld high_s=%lld\n",
+                                        static_cast<long long>(eta->LowSeconds),
+                                        static_cast<long long>(eta->HighSeconds));
+                            std::fflush(stdout);
+                        }
+                    }
                     if (signals.Signalled() && !stopAsked && model.RunInProgress()) {
                         stopAsked = true;
                         model.StopClick();

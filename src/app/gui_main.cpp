@@ -4,11 +4,13 @@
 
 #include "ff_logger.h"
 #include "folder_chooser.h"
+#include "format_windows.h"
 #include "main_window.h"
 #include "main_window_hooks.h"
 #include "power_off.h"
 #include "qt_desktop_opener.h"
 #include "qt_dispatcher.h"
+#include "queue_store.h"
 #include "support_windows.h"
 
 #include <QApplication>
@@ -43,7 +45,10 @@ int main(int argc, char** argv) {
             return ChooseFolder(owner, title, start);
         };
         hooks.PowerOff = [] { SystemPowerOff(); };
+        // The support windows first: the others take the skin hook as it is when installed.
         InstallSupportWindows(hooks);
+        InstallFormatWindows(hooks);
+        hooks.QueueFile = TQueueStore::DefaultPath();
 
         TForm1 form(hooks);
         form.show();

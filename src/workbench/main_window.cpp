@@ -104,6 +104,7 @@ TForm1::TForm1(TMainWindowHooks hooks, QWidget* parent)
         TIniFile ini = settings::SystemIni();
         settings::LoadSnapshotType(ini);
     }
+    SetUpExtras();
     resize(1000, 660);
     RestoreWindowGeometry();
     if (hooks_.ApplySkin)

@@ -260,6 +260,7 @@ void TForm1::ListChanged() {
 
 void TForm1::ControlsChanged() {
     ApplyControls();
+    UpdateTimeLeft();
 }
 
 // ---- window events --------------------------------------------------------------------------
