@@ -54,7 +54,8 @@ else
 fi
 
 out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
+spinners=()
+trap 'rm -rf "$out"; for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 now() { date +%s.%N; }
 
 # One window run: its result line on stdout; the process's wall time appended to $out/gui.wall.
@@ -103,6 +104,20 @@ done
 
 values() { sed -n "s/^\(.* \)\{0,1\}$1=\([^ ]*\).*/\2/p"; }
 field() { values "$1" | sort -g; }
+
+# The control: the same window and heartbeat without a batch, while one busy loop per core runs
+# instead (no codec, no hand-over). What it shows is the scheduler's share of the heartbeat on
+# this machine at this moment; the batch's figures above it are the window's own.
+spin='while :; do :; done'
+for _ in $(seq "$(nproc)"); do
+    bash -c "$spin" &
+    spinners+=($!)
+done
+control="$("${gui[@]}" --idle 15 2>/dev/null | grep '^batch_wall=' || true)"
+for pid in "${spinners[@]}"; do kill "$pid"; done
+wait "${spinners[@]}" 2>/dev/null || true
+spinners=()
+echo "  control (window idle, $(nproc) busy loops, 15 s): $control"
 max_of() { field "$1" <"$out/gui.lines" | tail -1; }
 med_of() { field "$1" <"$out/gui.lines" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
@@ -120,3 +135,4 @@ echo "| command line's process wall time (median) | $(median <"$out/cli.wall") s
 echo "| process wall time, window ÷ command line (median of pairs) | $ratio | < 1.03 |"
 echo "| batch in the window (转换 to the end) ÷ command line's process | $batch_ratio | |"
 echo "| rows ending 完成 in every window run | $(grep -c 'rows_done=yes' "$out/gui.lines")/$runs | |"
+echo "| control: heartbeat max / 99th percentile, idle window beside $(nproc) busy loops | $(values heartbeat_max_ms <<<"$control") ms / $(values heartbeat_p99_ms <<<"$control") ms | |"

@@ -21,8 +21,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The title is the main window's caption. No display name: Qt would append it to every
+    // window's title, and the message boxes are titled "提示" and "提示信息" alone.
     QApplication::setApplicationName("kaleondat");
-    QApplication::setApplicationDisplayName(QString::fromUtf8("KaleonDAT格式转换器"));
     QApplication::setDesktopFileName("kaleondat");
 
     // Platform services: hand-overs to the GUI thread, the default handler for folders and

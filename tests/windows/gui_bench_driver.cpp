@@ -5,6 +5,8 @@
 //   - the list's update notices (coalesced row changes) and the list's actual paints per second;
 //   - the batch's wall time from "转换" to the end of the run, and the whole process's.
 // Prints one line of key=value pairs. usage: kd-gui-bench [--jobs N] FILE...
+// With --idle SECONDS instead of files it only keeps the window open and the heartbeat going for
+// that long: the scheduler's share of the figures when something else loads the machine.
 
 #include "job_list_model.h"
 #include "main_window.h"
@@ -39,7 +41,8 @@ public:
 class TGuiBench : public QObject {
     Q_OBJECT
 public:
-    TGuiBench(int jobs, QStringList files) : jobs_(jobs), files_(std::move(files)) {}
+    TGuiBench(int jobs, QStringList files, int idleS)
+        : jobs_(jobs), files_(std::move(files)), idleS_(idleS) {}
     int Result = 1;
 
 private slots:
@@ -51,7 +54,8 @@ private slots:
         w->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
         w->findChild<QComboBox*>("ComboBox2")->setCurrentIndex(1);
         w->findChild<QComboBox*>("ComboBox4")->setCurrentIndex(jobs_ - 1);
-        w->AddGivenFiles(files_);
+        if (!files_.isEmpty())
+            w->AddGivenFiles(files_);
         QCOMPARE(w->ListModel().rowCount(), files_.size());
 
         TPaintCounter paints;
@@ -72,13 +76,17 @@ private slots:
         batch.start();
         beat.start();
         heartbeat.start();
-        w->findChild<QAction*>("actStart1")->trigger();
-        while (w->Model().RunInProgress())
-            QTest::qWait(5);
+        if (files_.isEmpty()) {
+            QTest::qWait(idleS_ * 1000);
+        } else {
+            w->findChild<QAction*>("actStart1")->trigger();
+            while (w->Model().RunInProgress())
+                QTest::qWait(5);
+        }
         const double batchS = static_cast<double>(batch.nsecsElapsed()) / 1e9;
         heartbeat.stop();
 
-        bool allDone = true;
+        bool allDone = !files_.isEmpty();
         for (const TJobRow& row : w->Model().Rows())
             allDone = allDone && row.Status == "完成";
         std::vector<double> sorted = intervalsMs;
@@ -92,32 +100,36 @@ private slots:
                     batchS, intervalsMs.size(), maxMs, p99Ms, updates / batchS,
                     paints.Paints / batchS, allDone ? "yes" : "no");
         std::fflush(stdout);
-        Result = allDone ? 0 : 1;
+        Result = allDone || files_.isEmpty() ? 0 : 1;
         w->close();
     }
 
 private:
     int jobs_;
     QStringList files_;
+    int idleS_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     int jobs = 2;
+    int idleS = 0;
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == "--jobs" && i + 1 < argc)
             jobs = std::clamp(std::atoi(argv[++i]), 1, 10);
+        else if (a == "--idle" && i + 1 < argc)
+            idleS = std::clamp(std::atoi(argv[++i]), 1, 600);
         else
             files << a;
     }
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: kd-gui-bench [--jobs N] FILE...\n");
+    if (files.isEmpty() == (idleS == 0)) {
+        std::fprintf(stderr, "usage: kd-gui-bench [--jobs N] FILE... | --idle SECONDS\n");
         return 2;
     }
-    TGuiBench bench(jobs, files);
+    TGuiBench bench(jobs, files, idleS);
     char* testArgs[] = {argv[0], const_cast<char*>("-silent")};
     const int failures = RunWindowTests(2, testArgs, bench);
     return failures != 0 ? 1 : bench.Result;

@@ -5,6 +5,7 @@
 #include "job_list_model.h"
 #include "main_window.h"
 #include "settings_file.h"
+#include "support_windows.h"
 #include "window_harness.h"
 
 #include "desktop_opener.h"
@@ -212,6 +213,10 @@ private slots:
         // F1 opens the help; "浏览..." cancelled changes nothing, confirmed shows and saves.
         QTest::keyClick(w.get(), Qt::Key_F1);
         QCOMPARE(h.HelpOpened, 1);
+        for (QAction* a : Act(*w, "actHelp1")->menu()->actions())
+            a->trigger();
+        QCOMPARE(h.HelpOpened, 2);
+        QCOMPARE(h.HelpItems, std::vector<std::string>({"update", "web", "mail", "about"}));
         Btn(*w, "Button6")->click();
         QCOMPARE(w->findChild<QLineEdit*>("Edit1")->text(), QString::fromStdString(home));
         const std::string chosen = h.Home() + "/chosen";
@@ -235,6 +240,34 @@ private slots:
         w.reset();
         auto again = std::make_unique<TForm1>(h.Hooks());
         QCOMPARE(again->size(), size);
+    }
+
+    void theSupportWindowsAsTheProgramInstallsThem() {
+        TWindowHarness h;
+        TMainWindowHooks hooks = h.Hooks();
+        InstallSupportWindows(hooks);
+        {
+            TIniFile ini = settings::SystemIni();
+            settings::WriteValue(ini, "skin", "SetSkin", "skin3");
+        }
+        TForm1 w(hooks);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The saved look at creation; the "皮肤" menu's items; an item changes the look at once
+        // and is stored.
+        QCOMPARE(w.property("kdSkin").toString(), QString("skin3"));
+        QMenu* skins = Act(w, "actSkin1")->menu();
+        QCOMPARE(skins->actions().size(), 17);
+        const QImage before = w.grab().toImage();
+        skins->findChild<QAction*>("skin18")->trigger();
+        QCOMPARE(w.property("kdSkin").toString(), QString("skin18"));
+        QVERIFY(w.grab().toImage() != before);
+        const TIniFile ini = settings::SystemIni();
+        QCOMPARE(ini.ReadString("skin", "SetSkin", "Error"), std::string("skin18"));
+        // The web site goes through the default handler (recorded in tests).
+        RecordingDesktopOpener().Clear();
+        w.findChild<QAction*>("actWebSite")->trigger();
+        QCOMPARE(RecordingDesktopOpener().Opened().size(), size_t(1));
     }
 
     void addingFilesInEveryWay() {

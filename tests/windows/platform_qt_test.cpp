@@ -1,5 +1,6 @@
 // The Qt half of the platform: the dispatcher's hand-overs (a worker's call runs on the GUI
-// thread; a GUI thread that waits runs them) and the power-off found on PATH (a recording fake named systemctl; the real one never runs).
+// thread; a GUI thread that waits runs them) and the power-off found on PATH (a recording fake
+// named systemctl; the real one never runs).
 
 #include "power_off.h"
 #include "qt_dispatcher.h"

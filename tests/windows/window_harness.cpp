@@ -58,6 +58,10 @@ TMainWindowHooks TWindowHarness::Hooks() {
     };
     hooks.PowerOff = [this] { ++PowerOffs; };
     hooks.OpenHelp = [this](QWidget*) { ++HelpOpened; };
+    hooks.ShowUpdate = [this](QWidget*) { HelpItems.push_back("update"); };
+    hooks.OpenWebSite = [this](QWidget*) { HelpItems.push_back("web"); };
+    hooks.OpenSupportMail = [this](QWidget*) { HelpItems.push_back("mail"); };
+    hooks.ShowAbout = [this](QWidget*) { HelpItems.push_back("about"); };
     hooks.ApplySkin = [this](QWidget*) { ++SkinsApplied; };
     hooks.FillSkinMenu = [this](QMenu*, QWidget*) { ++SkinMenusFilled; };
     return hooks;

@@ -48,6 +48,7 @@ public:
     int CatalogShown = 0;
     int PowerOffs = 0;
     int HelpOpened = 0;
+    std::vector<std::string> HelpItems; // the other help menu items, in the order used
     int SkinsApplied = 0;
     int SkinMenusFilled = 0;
     std::vector<std::string> InfoShown;
