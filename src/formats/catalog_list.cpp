@@ -5,14 +5,13 @@
 TCatalogList::TCatalogList(QWidget* parent) : QListWidget(parent) {
     setViewMode(QListView::IconMode);
     setIconSize(QSize(60, 60));
-    // Room for a caption of two or three lines under each picture.
-    setGridSize(QSize(124, 112));
+    // Room for a caption of up to three lines under each picture.
+    setGridSize(QSize(124, 130));
     setWordWrap(true);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -32,6 +32,12 @@ void TModalScript::Tick() {
         if (!Finished() && !timedOut_) {
             timedOut_ = true;
             trace_ << "TIMEOUT waiting for " + steps_[next_].Name;
+            if (window != nullptr) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                trace_ << QString("(showing %1 %2 %3)")
+                              .arg(window->metaObject()->className(), window->objectName(),
+                                   box != nullptr ? box->text() : QString());
+            }
         }
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();

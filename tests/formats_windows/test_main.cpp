@@ -1,6 +1,7 @@
 // The window tests of the add path run with the codec libraries loaded, a queue dispatcher as
 // the main-thread dispatcher (pumped while a test waits), and $HOME and the settings folder in a
 // temporary folder of their own.
+#include "add_path_test.h"
 #include "catalog_window_test.h"
 #include "info_window_test.h"
 #include "option_window_test.h"
@@ -48,18 +49,29 @@ int main(int argc, char** argv) {
     TQueueDispatcher dispatcher;
     SetMainThreadDispatcher(&dispatcher);
 
+    // KD_TEST_CLASS=AddPathTest runs one class only (its functions may follow on the line).
+    const QByteArray only = qgetenv("KD_TEST_CLASS");
+    const auto run = [&](QObject& test) {
+        if (!only.isEmpty() && only != test.metaObject()->className())
+            return 0;
+        return QTest::qExec(&test, argc, argv);
+    };
     int status = 0;
     {
         CatalogWindowTest catalog;
-        status |= QTest::qExec(&catalog, argc, argv);
+        status |= run(catalog);
     }
     {
         OptionWindowTest options;
-        status |= QTest::qExec(&options, argc, argv);
+        status |= run(options);
     }
     {
         InfoWindowTest info;
-        status |= QTest::qExec(&info, argc, argv);
+        status |= run(info);
+    }
+    {
+        AddPathTest add;
+        status |= run(add);
     }
     SetMainThreadDispatcher(nullptr);
     return status;
