@@ -9,7 +9,9 @@ void PrintUsage() {
     std::fprintf(stderr, "usage: kaleondat-cli job INPUT OUTPUT\n"
                          "       kaleondat-cli probe FILE [FORMAT]\n"
                          "       kaleondat-cli formats\n"
-                         "       kaleondat-cli convert --format CODE [options] FILE...\n");
+                         "       kaleondat-cli convert --format CODE [options] FILE...\n"
+                         "       kaleondat-cli play FILE [--seek S] [--for S] [--snapshot OUT] "
+                         "[--mute] [--stats]\n");
 }
 
 } // namespace
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
         return RunFormatsVerb(argc - 1, argv + 1);
     if (std::strcmp(verb, "convert") == 0)
         return RunConvertVerb(argc - 1, argv + 1);
+    if (std::strcmp(verb, "play") == 0)
+        return RunPlayVerb(argc - 1, argv + 1);
     std::fprintf(stderr, "kaleondat-cli: unknown verb \"%s\"\n", verb);
     PrintUsage();
     return 2;
