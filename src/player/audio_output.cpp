@@ -121,6 +121,8 @@ void TPipeline::AudioCallback(void* opaque, Uint8* stream, int len) {
 void TPipeline::FillAudio(Uint8* stream, int len) {
     const int64_t callbackTime = av_gettime_relative();
     std::memset(stream, 0, static_cast<size_t>(len));
+    Uint8* const out = stream;
+    const int outLen = len;
     const int bytesPerSec = audioRate * 2 * audioChannels;
     while (len > 0) {
         if (audioBufIndex >= audioBufSize) {
@@ -159,6 +161,11 @@ void TPipeline::FillAudio(Uint8* stream, int len) {
         len -= chunk;
         audioBufIndex += chunk;
     }
+    int peak = audioPeak.load();
+    const auto* samples = reinterpret_cast<const int16_t*>(out);
+    for (int i = 0; i < outLen / 2; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    audioPeak = peak;
     // What the device plays at callbackTime: the clock less what is still in our buffer and in
     // the device's own buffer.
     if (bytesPerSec > 0) {

@@ -149,6 +149,7 @@ struct TPipeline {
     std::atomic<int> audioBufSize{0};
     std::atomic<int> audioBufIndex{0};
     std::atomic<int64_t> audioCallbackTime{0};
+    std::atomic<int> audioPeak{0};               // largest sample value written to the device
     std::atomic<double> audioClockAtCallback{0}; // what plays at audioCallbackTime
 
     // ---- visualisation
@@ -161,6 +162,7 @@ struct TPipeline {
 
     // ---- subtitles
     int subtitleStream = -1;
+    int textSubtitleIndex = -1; // text subtitles: their ordinal among the subtitle streams
     AVStream* subtitleSt = nullptr;
     avp::CodecContextPtr subtitleDec;
     std::atomic<bool> subtitleStreamChanged{false};

@@ -119,8 +119,14 @@ std::shared_ptr<TPipeline> TCustomPlayer::GetPipeline() const {
 }
 
 TPlayerStats TCustomPlayer::Stats() const {
-    std::lock_guard lk(statsMutex_);
-    return stats_;
+    TPlayerStats copy;
+    {
+        std::lock_guard lk(statsMutex_);
+        copy = stats_;
+    }
+    if (auto p = GetPipeline())
+        copy.audioPeak = p->audioPeak.load();
+    return copy;
 }
 
 void TCustomPlayer::RecordShown(double pts, bool playing, double audioClock, bool audioRunning,
@@ -313,6 +319,10 @@ void TCustomPlayer::ClosePipeline() {
     if (!p)
         return;
     p->StreamClose();
+    {
+        std::lock_guard lk(statsMutex_);
+        stats_.audioPeak = p->audioPeak.load();
+    }
     {
         std::lock_guard lk(pipelineMutex_);
         pipeline_.reset();

@@ -31,6 +31,7 @@ struct TPlayerStats {
     double firstPictureMs = -1;   // from Open to the first picture shown
     double seekMs = -1;           // from the last Seek to the first picture shown after it
     std::vector<double> avDiffMs; // |picture time − audio clock| of each picture shown, playing
+    int audioPeak = 0;            // largest sample value written to the audio device
 };
 
 class TCustomPlayer : public TFFBaseComponent {

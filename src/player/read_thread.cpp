@@ -206,8 +206,20 @@ int TPipeline::ReadThreadBody() {
         ret = ComponentOpen(chosen[AVMEDIA_TYPE_VIDEO]);
     if (ret < 0 && !player->DisableDisplay)
         showMode = 2;
-    if (chosen[AVMEDIA_TYPE_SUBTITLE] >= 0)
-        ComponentOpen(chosen[AVMEDIA_TYPE_SUBTITLE]);
+    if (chosen[AVMEDIA_TYPE_SUBTITLE] >= 0 && videoStream >= 0) {
+        const int index = chosen[AVMEDIA_TYPE_SUBTITLE];
+        const AVCodecDescriptor* desc =
+            avcodec_descriptor_get(ic->streams[index]->codecpar->codec_id);
+        if (desc && (desc->props & AV_CODEC_PROP_TEXT_SUB)) {
+            // Text subtitles have no pictures to blend: the video graph renders them.
+            int ordinal = 0;
+            for (int i = 0; i < index; ++i)
+                ordinal += ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+            textSubtitleIndex = ordinal;
+        } else {
+            ComponentOpen(index);
+        }
+    }
     if (videoStream < 0 && audioStream < 0) {
         player->SetLastError(
             StrFormat("%s: could not open codecs, no stream to play.", fileName.c_str()));

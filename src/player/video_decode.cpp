@@ -29,7 +29,7 @@ public:
         return graph_ && f->width == width_ && f->height == height_ && f->format == format_;
     }
     bool Build(const AVFrame* f, AVRational timeBase, AVRational sar, int swsFlags,
-               const std::string& userFilters) {
+               const std::string& userFilters, const std::string& subtitleFile, int subtitleIndex) {
         graph_.reset(avfilter_graph_alloc());
         if (!graph_)
             return false;
@@ -50,8 +50,22 @@ public:
         if (av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE,
                                 AV_OPT_SEARCH_CHILDREN) < 0)
             return false;
+        AVFilterContext* last = src_;
+        if (subtitleIndex >= 0) {
+            // Text subtitles are drawn by the library's subtitle renderer, which reads them from
+            // the file itself; its options go in as a dictionary, so no name needs escaping.
+            AVFilterContext* subs = avfilter_graph_alloc_filter(
+                graph_.get(), avfilter_get_by_name("subtitles"), "subtitles");
+            avp::Dict options;
+            options.set("filename", subtitleFile.c_str());
+            options.set("si", std::to_string(subtitleIndex).c_str());
+            if (!subs || avfilter_init_dict(subs, options.addr()) < 0 ||
+                avfilter_link(last, 0, subs, 0) < 0)
+                return false;
+            last = subs;
+        }
         if (userFilters.empty()) {
-            if (avfilter_link(src_, 0, sink_, 0) < 0)
+            if (avfilter_link(last, 0, sink_, 0) < 0)
                 return false;
         } else {
             AVFilterInOut* outputs = avfilter_inout_alloc();
@@ -62,7 +76,7 @@ public:
                 return false;
             }
             outputs->name = av_strdup("in");
-            outputs->filter_ctx = src_;
+            outputs->filter_ctx = last;
             inputs->name = av_strdup("out");
             inputs->filter_ctx = sink_;
             const int err = avfilter_graph_parse_ptr(graph_.get(), userFilters.c_str(), &inputs,
@@ -139,7 +153,7 @@ void TPipeline::VideoThread() {
             continue;
         if (!graph.Matches(frame.get())) {
             if (!graph.Build(frame.get(), videoSt->time_base, frame->sample_aspect_ratio,
-                             player->SwsFlags, player->VFilters))
+                             player->SwsFlags, player->VFilters, fileName, textSubtitleIndex))
                 break;
         }
         frame->pts = pts;
