@@ -19,6 +19,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+// The pictures and the click are compiled into this static library: make sure they are linked in.
+static void InitPlayerResources() {
+    Q_INIT_RESOURCE(player);
+}
+
 namespace {
 
 std::vector<uint8_t> ResourceBytes(const QString& path) {
@@ -43,6 +48,7 @@ constexpr TypeItem kTypeItems[] = {{TSnapshotType::Bmp, "BMP图片"},
 TPreviewPanel::TPreviewPanel(QWidget* parent, const std::string& settingsFile,
                              std::function<bool()> rowSelected)
     : QGroupBox(parent), rowSelected_(std::move(rowSelected)) {
+    InitPlayerResources();
     setObjectName("PreviewGroup");
     setAccessibleName("视频预览");
     setTitle("视频预览");
