@@ -19,7 +19,8 @@
 // kaleondat-cli play FILE [--seek SECONDS] [--for SECONDS] [--snapshot OUT] [--mute] [--stats]
 // Plays FILE into an offscreen surface with sound through SDL2 (SDL_AUDIODRIVER is honoured, so
 // tests and benchmarks use the dummy driver), prints the state and position events as lines, and
-// stops after --for seconds of playing or at the end of the file.
+// stops after --for seconds of playing or at the end of the file. --render converts every picture
+// shown into a bitmap, as painting a window would (for benchmarks).
 namespace {
 
 void Usage() {
@@ -47,7 +48,7 @@ int RunPlayVerb(int argc, char** argv) {
     std::string file;
     double seekSec = -1, forSec = -1;
     std::string snapshot;
-    bool mute = false, stats = false;
+    bool mute = false, stats = false, render = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -63,6 +64,8 @@ int RunPlayVerb(int argc, char** argv) {
             mute = true;
         } else if (a == "--stats") {
             stats = true;
+        } else if (a == "--render") {
+            render = true;
         } else if (file.empty() && (a.empty() || a[0] != '-')) {
             file = a;
         } else {
@@ -94,6 +97,7 @@ int RunPlayVerb(int argc, char** argv) {
     };
 
     TOffscreenSurface surface(0, 0);
+    surface.SetRendering(render);
     TVIVeziza player;
     player.TriggerEventInMainThread = false;
     player.SetMute(mute);

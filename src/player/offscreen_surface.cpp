@@ -14,9 +14,26 @@ void TOffscreenSurface::ClientSize(int& width, int& height) const {
     height = height_;
 }
 
+void TOffscreenSurface::SetRendering(bool on) {
+    std::lock_guard lk(mutex_);
+    rendering_ = on;
+}
+
 void TOffscreenSurface::ShowPicture(const AVFrame* frame, const TSurfaceRect& place) {
     avp::FramePtr ref(av_frame_clone(frame));
     std::lock_guard lk(mutex_);
+    if (rendering_ && place.width > 0 && place.height > 0) {
+        rendered_.SetSize(place.width, place.height);
+        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                           static_cast<AVPixelFormat>(frame->format), place.width,
+                                           place.height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
+                                           nullptr, nullptr));
+        if (scaler_) {
+            uint8_t* dst[4] = {rendered_.Bits(), nullptr, nullptr, nullptr};
+            int stride[4] = {rendered_.LineSize(), 0, 0, 0};
+            sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, stride);
+        }
+    }
     frame_ = std::move(ref);
     place_ = place;
     showsBitmap_ = false;

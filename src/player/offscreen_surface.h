@@ -13,6 +13,9 @@ public:
     TOffscreenSurface(int width, int height) : width_(width), height_(height) {}
 
     void SetSize(int width, int height);
+    // Converts every picture into the surface's bitmap as it is shown, as a window's painting
+    // would (the benchmark's like-for-like mode); off by default.
+    void SetRendering(bool on);
     void ClientSize(int& width, int& height) const override;
     void ShowPicture(const AVFrame* frame, const TSurfaceRect& place) override;
     void ShowBitmap(const TBitmap& bitmap) override;
@@ -34,5 +37,8 @@ private:
     TBitmap bitmap_;
     bool showsBitmap_ = false;
     int pictures_ = 0;
+    bool rendering_ = false;
+    TBitmap rendered_;
+    avp::SwsPtr scaler_;
     int bitmaps_ = 0;
 };

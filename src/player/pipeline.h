@@ -60,6 +60,7 @@ struct TPipeline {
     static constexpr int kMinAudioQueueBytes = 5 * 65536;
     static constexpr int kMinFrames = 5;
     static constexpr double kNoSyncThreshold = 10.0;
+    static constexpr double kFineSyncThreshold = 0.005;
     static constexpr int kAudioDiffAvgCount = 20;
 
     explicit TPipeline(TCustomPlayer* owner) : player(owner) {}

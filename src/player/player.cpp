@@ -253,6 +253,9 @@ bool TCustomPlayer::Open(const std::string& fileName, IVideoSurface* surface, bo
     if (surface && (ScreenWidth == 0 || ScreenHeight == 0))
         surface->ClientSize(ScreenWidth, ScreenHeight);
 
+    // Playing from here on, so that State() never reads psStop after a successful Open; the
+    // event itself comes from the play thread as it starts.
+    state_ = psPlay;
     playThreadDoneEvent_.Reset();
     eventThreadDoneEvent_.Reset();
     eventThread_ = std::thread([this] { EventThreadRun(); });

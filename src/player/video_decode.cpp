@@ -332,6 +332,11 @@ double TPipeline::ComputeTargetTime(double pts) {
                 delay = 0;
             else if (diff >= threshold)
                 delay = 2 * delay;
+            else if (std::fabs(diff) > kFineSyncThreshold)
+                // Below the threshold a sound device whose pace differs a little from the
+                // system clock would let the pictures drift a whole picture away before the
+                // rule above acts: half the difference is taken up at once instead.
+                delay = std::max(0.0, delay + diff / 2);
         }
     }
     frameTimer += delay;
