@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 using namespace playertest;
@@ -197,6 +198,31 @@ TEST_F(PlayerTest, SubtitlesAreBlendedWhereTheyStand) {
     const double bars = MeanDiff(with, without, 40, 70, 0, 320);
     EXPECT_GT(text, 8.0) << "no text where the subtitle stands";
     EXPECT_LT(bars, 3.0) << "the rest of the picture changed";
+}
+
+TEST_F(PlayerTest, TheHookDrawsIntoThePicturesAndARaisingHandlerLeavesOneUnchanged) {
+    std::atomic<int> calls{0};
+    player_->Hook = true;
+    player_->OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
+        if (++calls == 1)
+            throw std::runtime_error("the first picture is refused");
+        bitmap->FillRect(0, 0, 40, 40, 0, 0, 255); // a red square at the top left
+    };
+    auto redCorner = [&] {
+        const TBitmap* shot = player_->Snapshot();
+        if (shot->Width() < 40)
+            return false;
+        const uint8_t* p = shot->ScanLine(20) + 20 * 3;
+        return p[2] > 200 && p[1] < 60 && p[0] < 60;
+    };
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, true));
+    ASSERT_TRUE(WaitUntil([&] { return player_->State() == psPause; }, 5));
+    ASSERT_TRUE(WaitUntil([&] { return player_->Snapshot()->Width() > 0; }, 5));
+    EXPECT_FALSE(redCorner()) << "the raising handler's picture is shown as decoded";
+    EXPECT_EQ(calls.load(), 2) << "opened paused: two pictures decoded";
+    player_->Resume();
+    EXPECT_TRUE(WaitUntil(redCorner, 3)) << "the next pictures carry the handler's drawing";
+    EXPECT_GT(calls.load(), 3);
 }
 
 TEST_F(PlayerTest, MuteWritesSilence) {
