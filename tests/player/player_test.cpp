@@ -5,6 +5,7 @@
 #include "offscreen_surface.h"
 #include "player.h"
 #include "player_test_support.h"
+#include "queue_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,35 @@ TEST_F(PlayerTest, TheHookDrawsIntoThePicturesAndARaisingHandlerLeavesOneUnchang
     player_->Resume();
     EXPECT_TRUE(WaitUntil(redCorner, 3)) << "the next pictures carry the handler's drawing";
     EXPECT_GT(calls.load(), 3);
+}
+
+TEST_F(PlayerTest, EventsReachTheMainThreadAndStopServesThemWhileWaiting) {
+    TQueueDispatcher dispatcher; // made on this thread: this is the main thread
+    SetMainThreadDispatcher(&dispatcher);
+    player_->TriggerEventInMainThread = true;
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<int> offMain{0};
+    std::atomic<int> delivered{0};
+    player_->OnPosition = [&](TCustomPlayer*, int64_t) {
+        offMain += std::this_thread::get_id() != main;
+        ++delivered;
+    };
+    player_->OnState = [&](TCustomPlayer*, TPlayState) {
+        offMain += std::this_thread::get_id() != main;
+        ++delivered;
+    };
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, false));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < until)
+        dispatcher.WaitAndProcess(std::chrono::milliseconds(10));
+    EXPECT_GT(delivered.load(), 5);
+    // The event thread now waits for this thread to take its next event; Stop must keep serving
+    // it, or it would never return.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    player_->Stop(true);
+    EXPECT_EQ(player_->State(), psStop);
+    EXPECT_EQ(offMain.load(), 0);
+    SetMainThreadDispatcher(nullptr);
 }
 
 TEST_F(PlayerTest, MuteWritesSilence) {
