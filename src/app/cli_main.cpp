@@ -14,7 +14,7 @@ struct TVerb {
 constexpr TVerb kVerbs[] = {
     {"job", RunJobVerb},         {"probe", RunProbeVerb}, {"formats", RunFormatsVerb},
     {"convert", RunConvertVerb}, {"plan", RunPlanVerb},   {"run-task", RunRunTaskVerb},
-    {"collect", RunCollectVerb},
+    {"collect", RunCollectVerb}, {"play", RunPlayVerb},
 };
 
 } // namespace

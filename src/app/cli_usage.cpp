@@ -21,6 +21,7 @@ constexpr const char* kProgram =
     "  job       run one task of the engine component with option texts\n"
     "  probe     print the media information text of a file\n"
     "  formats   list the output format catalogue\n"
+    "  play      play a file into an offscreen picture with sound, printing its events\n"
     "\n"
     "exit status: 0 success; 1 a file failed or was left out; 2 usage or manifest error;\n"
     "75 (run-task) retrying may help.\n";
@@ -100,6 +101,19 @@ constexpr const char* kFormats = "usage: kaleondat-cli formats\n"
                                  "\n"
                                  "  -h, --help              print this usage and exit\n";
 
+constexpr const char* kPlay =
+    "usage: kaleondat-cli play FILE [OPTION]...\n"
+    "Plays FILE with the preview player into an offscreen picture, with sound through SDL2\n"
+    "(SDL_AUDIODRIVER is honoured), and prints the state and position events as lines.\n"
+    "\n"
+    "  --seek SECONDS          jump there once the file is open\n"
+    "  --for SECONDS           stop after this much playing (default: the end of the file)\n"
+    "  --snapshot OUT          save the picture on display as .bmp, .jpg, .gif or .png\n"
+    "  --mute                  play silence\n"
+    "  --stats                 end with one line of picture and A/V figures\n"
+    "  --render                turn every picture shown into a bitmap, as a window would\n"
+    "  -h, --help              print this usage and exit\n";
+
 } // namespace
 
 std::string VerbUsage(const std::string& verb) {
@@ -119,6 +133,8 @@ std::string VerbUsage(const std::string& verb) {
         return kProbe;
     if (verb == "formats")
         return kFormats;
+    if (verb == "play")
+        return kPlay;
     return {};
 }
 

@@ -10,3 +10,4 @@ int RunConvertVerb(int argc, char** argv);
 int RunPlanVerb(int argc, char** argv);
 int RunRunTaskVerb(int argc, char** argv);
 int RunCollectVerb(int argc, char** argv);
+int RunPlayVerb(int argc, char** argv);
