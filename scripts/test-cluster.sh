@@ -54,7 +54,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "test-cluster.sh: FAILED: $*" >&2
-    for log in "$work"/slurmctld.log "$work"/slurmd.log; do
+    for log in "$work"/daemons.log "$work"/logs/*.out; do
         [[ -f $log ]] && tail -n 20 "$log" >&2
     done
     exit 1
@@ -67,7 +67,7 @@ chmod 400 "$work/munge/munge.key"
 socket=$work/munge/munge.socket
 munged --foreground --force --key-file="$work/munge/munge.key" --socket="$socket" \
     --pid-file="$work/munge/munged.pid" --log-file="$work/munge/munged.log" \
-    --seed-file="$work/munge/munged.seed" &
+    --seed-file="$work/munge/munged.seed" 2>>"$work/daemons.log" &
 pids+=($!)
 for _ in $(seq 50); do
     munge --socket="$socket" -n >/dev/null 2>&1 && break
@@ -111,10 +111,10 @@ NodeName=$host CPUs=$cpus State=UNKNOWN
 PartitionName=debug Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
 export SLURM_CONF=$work/slurm.conf
-slurmctld -D -i -f "$SLURM_CONF" &
+slurmctld -D -i -f "$SLURM_CONF" 2>>"$work/daemons.log" &
 pids+=($!)
 sleep 1
-slurmd -D -f "$SLURM_CONF" &
+slurmd -D -f "$SLURM_CONF" 2>>"$work/daemons.log" &
 pids+=($!)
 for _ in $(seq 60); do
     state=$(sinfo -h -N -o %T 2>/dev/null | head -n 1 || true)

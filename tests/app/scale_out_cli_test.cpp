@@ -398,6 +398,24 @@ TEST(CliHelpTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
     EXPECT_NE(job.find("--input-options TEXT"), std::string::npos);
     EXPECT_NE(job.find("--output-options TEXT"), std::string::npos);
 
+    // The manual page names every verb and every option the usages name.
+    const std::string man = ReadFile(KD_MAN_PAGE);
+    ASSERT_FALSE(man.empty());
+    for (const char* verb : {"convert", "plan", "run-task", "collect", "job", "probe", "formats"}) {
+        EXPECT_NE(man.find(std::string(".B ") + verb), std::string::npos) << verb;
+        for (const std::string& line : RunCli({verb, "--help"}).out) {
+            const size_t dashes = line.find("  --");
+            if (dashes == std::string::npos || line.rfind("  ", 0) != 0)
+                continue;
+            const std::string option =
+                line.substr(dashes + 2, line.find(' ', dashes + 2) - dashes - 2);
+            std::string escaped;
+            for (char c : option)
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(man.find(escaped), std::string::npos) << verb << " " << option;
+        }
+    }
+
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     ASSERT_EQ(version.out.size(), 1u);
