@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pty.h>
 #include <random>
 #include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -369,6 +371,50 @@ TEST_F(ScaleOutTest, TheCodecThreadsFollowTheCpusGranted) {
     unsetenv("SLURM_CPUS_PER_TASK");
     ASSERT_EQ(r.exitCode, 0) << r.Dump();
     EXPECT_NE(r.err.find("codec threads: cpus=1 "), std::string::npos) << r.Dump();
+}
+
+// Runs the program with standard output on a pseudo-terminal; what it wrote there, and its exit
+// status.
+std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& args) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<std::string> copy = args;
+        std::string exe = KD_CLI_PATH;
+        std::vector<char*> argv{exe.data()};
+        for (std::string& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = read(master, buf, sizeof buf);
+        if (got <= 0)
+            break; // EIO once the child has gone
+        text.append(buf, static_cast<size_t>(got));
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(ScaleOutTest, OnATerminalRunningFilesAreLiveLines) {
+    const std::string src = Src(Fixture::Long30sDat, "long.DAT");
+    const auto [text, status] =
+        RunOnTerminal({"convert", "--format", "501", "--output-dir", (dir_ / "out").string(), src});
+    EXPECT_EQ(status, 0) << text;
+    // A live line: the row, its source, percent, time converted, speed; redrawn in place.
+    const std::string live = "row 1 " + src + " ";
+    EXPECT_NE(text.find(live), std::string::npos) << text;
+    EXPECT_NE(text.find("\x1b[1A\x1b[J"), std::string::npos);
+    EXPECT_NE(text.find("x\r\n"), std::string::npos) << "a speed: " << text;
+    // No row line while the file runs; its last row line stays when it ends.
+    EXPECT_EQ(text.find(" | 转换中..."), std::string::npos);
+    EXPECT_NE(text.find("row 1 | " + src + " | AVI | 30   (秒) | 100 | 完成"), std::string::npos);
 }
 
 TEST(CliHelpTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
