@@ -1,6 +1,7 @@
 // Files that cannot be opened, inputs that end early, outputs that stay empty.
 
 #include "job_test_support.h"
+#include "temporary_output.h"
 
 #include <fstream>
 
@@ -119,6 +120,26 @@ TEST_F(JobTest, TheOutputTakesItsNameOnlyWhenTheRunEnds) {
         ASSERT_TRUE(s.opened) << output << ": " << s.error;
         EXPECT_EQ(s.format, "avi");
     }
+}
+
+TEST(TemporaryOutputTest, TheNameFitsTheFileSystemAndIsAlwaysTheSame) {
+    EXPECT_EQ(TemporaryOutputName("/v/movie.avi"), "/v/movie.avi.kdpart");
+    // 3-byte characters up to 255 bytes: the marker cannot simply be added.
+    std::string name;
+    while (name.size() + 3 <= 251)
+        name += "长";
+    name += ".avi";
+    const std::string temporary = TemporaryOutputName("/v/" + name);
+    const std::string part = temporary.substr(3);
+    EXPECT_LE(part.size(), 255u);
+    EXPECT_EQ(part.substr(part.size() - 7), ".kdpart");
+    EXPECT_NE(part.find("长~"), std::string::npos) << part;
+    EXPECT_EQ(TemporaryOutputName("/v/" + name), temporary);
+    EXPECT_NE(TemporaryOutputName("/v/x" + name.substr(1)), temporary);
+    EXPECT_FALSE(IsPlainOutputFile("rtp://127.0.0.1:5004"));
+    EXPECT_FALSE(IsPlainOutputFile("pipe:1"));
+    EXPECT_FALSE(IsPlainOutputFile("/dev/null"));
+    EXPECT_TRUE(IsPlainOutputFile("/v/a:b.avi"));
 }
 
 TEST_F(JobTest, AFailedRunLeavesNoEmptyFileAndNoOpenCodec) {
