@@ -188,11 +188,26 @@ TEST_F(ScaleOutTest, AnOverwritingPlanDoesNotTakeTheOldFileForDone) {
     EXPECT_GT(fs::file_size(dir_ / "out" / "a.avi"), 100000u);
 }
 
-TEST_F(ScaleOutTest, AKilledTaskLeavesNoFinalFileAndTheNextRunCompletesIt) {
+TEST_F(ScaleOutTest, AStoppedOrKilledTaskLeavesNoFinalFileAndTheNextRunCompletesIt) {
     // 30 s of video: the first progress report comes long before the end.
     const std::string src = Src(Fixture::Long30sDat, "long.DAT");
     ASSERT_EQ(Plan({"--format", "501", "--output-dir", (dir_ / "out").string(), src}).exitCode, 0);
     const fs::path output = dir_ / "out" / "long.avi";
+    // Asked to stop (a scheduler's preemption): 75, and nothing that looks finished.
+    bool stopped = false;
+    const CliResult term =
+        RunCli({"run-task", "--manifest", Manifest(), "--index", "0"}, std::chrono::seconds(120),
+               [&](const std::string& line, pid_t pid) {
+                   if (!stopped && line.rfind("progress task=0", 0) == 0) {
+                       stopped = true;
+                       kill(pid, SIGTERM);
+                   }
+               });
+    ASSERT_TRUE(stopped) << term.Dump();
+    EXPECT_EQ(term.exitCode, 75) << term.Dump();
+    EXPECT_NE(term.err.find("task 0 interrupted by a signal"), std::string::npos);
+    EXPECT_FALSE(fs::exists(output));
+
     bool killed = false;
     const CliResult r = RunCli({"run-task", "--manifest", Manifest(), "--index", "0"},
                                std::chrono::seconds(120), [&](const std::string& line, pid_t pid) {
