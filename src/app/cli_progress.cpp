@@ -23,7 +23,7 @@ std::string ProgressLine(const std::string& label, int percent, double converted
         std::snprintf(percentText, sizeof percentText, "--%%");
     else
         std::snprintf(percentText, sizeof percentText, "%d%%", shown);
-    if (wallSec >= 0.5 && measuredSec > 0)
+    if (wallSec >= 0.2 && measuredSec > 0)
         std::snprintf(text, sizeof text, "  %4s  %02ld:%02ld:%02ld  %.1fx", percentText,
                       total / 3600, total / 60 % 60, total % 60, measuredSec / wallSec);
     else

@@ -16,7 +16,7 @@
 bool StandardOutputIsTerminal();
 
 // "NAME  42%  00:01:03  2.1x": `percent` below 0 is shown as "--%" (length unknown); the
-// speed is `measuredSec` converted in `wallSec`, shown from half a second on.
+// speed is `measuredSec` converted in `wallSec`, shown from a fifth of a second on.
 std::string ProgressLine(const std::string& label, int percent, double convertedSec,
                          double measuredSec, double wallSec);
 

@@ -254,6 +254,9 @@ TEST_F(ScaleOutTest, ExitStatusesTellTheSchedulerWhetherToRetry) {
     EXPECT_EQ(r.exitCode, 75) << r.Dump();
     fs::remove(out);
     r = RunTask(0);
+    EXPECT_EQ(r.exitCode, 75) << "a missing folder is a share not mounted, not made here";
+    fs::create_directories(out);
+    r = RunTask(0);
     EXPECT_EQ(r.exitCode, 0) << "the folder is back\n" << r.Dump();
 
     // Manifest and usage errors.
@@ -420,7 +423,10 @@ std::pair<std::string, int> RunOnTerminal(const std::vector<std::string>& args) 
 TEST_F(ScaleOutTest, OnATerminalRunningFilesAreLiveLines) {
     const std::string src = Src(Fixture::Long30sDat, "long.DAT");
     const auto [text, status] =
-        RunOnTerminal({"convert", "--format", "501", "--output-dir", (dir_ / "out").string(), src});
+        // H.264: a few seconds, several progress reports.
+        RunOnTerminal({"convert", "--format", "501", "--pick",
+                       "VideoEncoders=H264/AVC高清视频压缩器", "--output-dir",
+                       (dir_ / "out").string(), src});
     EXPECT_EQ(status, 0) << text;
     // A live line: the row, its source, percent, time converted, speed; redrawn in place.
     const std::string live = "row 1 " + src + " ";
