@@ -1,5 +1,6 @@
 #include "cli_batch.h"
 
+#include "cli_progress.h"
 #include "cli_usage.h"
 #include "ff_logger.h"
 
@@ -132,7 +133,13 @@ std::string OneLine(std::string text) {
 void LogToStandardError() {
     TFFLogger::DefaultLogger()->OnLog = [](const TFFBaseComponent*, uint32_t threadId,
                                            TLogLevel level, const std::string& message) {
-        std::fprintf(stderr, "#%u.%d: %s\n", threadId, static_cast<int>(level), message.c_str());
+        const std::string line =
+            "#" + std::to_string(threadId) + "." + std::to_string(level) + ": " + message;
+        // On a terminal with live lines the log goes above them.
+        if (TLiveProgress* live = TLiveProgress::Current())
+            live->Above(stderr, line);
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
     };
 }
 
@@ -167,11 +174,14 @@ bool TCliUi::ShowCatalog(const TCatalogRequest& request) {
 }
 
 void TCliUi::ShowMessage(const TUserMessage& message, TMessageIcon) {
-    std::fprintf(stderr, "[%s] %s\n", message.Caption.c_str(), OneLine(message.Text).c_str());
+    LogLine("[" + message.Caption + "] " + OneLine(message.Text));
 }
 
 void TCliUi::LogLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (TLiveProgress* live = TLiveProgress::Current())
+        live->Above(stderr, line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void TCliPlatform::OpenFolder(const std::string& folder) {

@@ -116,8 +116,8 @@ int RunConvertVerb(int argc, char** argv) {
     }
     if (usable.empty() && args.QueueFile.empty())
         return 2;
-    const bool singleFile = args.Files.size() == 1;
     args.Files = std::move(usable);
+    const bool singleFile = args.Files.size() == 1;
 
     TSignalWatcher signals;
     TQueueDispatcher dispatcher;

@@ -49,8 +49,8 @@ int RunPlanVerb(int argc, char** argv) {
     }
     if (usable.empty())
         return 2;
-    const bool singleFile = args.Files.size() == 1;
     args.Files = std::move(usable);
+    const bool singleFile = args.Files.size() == 1;
 
     TQueueDispatcher dispatcher;
     SetMainThreadDispatcher(&dispatcher);

@@ -8,21 +8,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // True when standard output is a terminal.
 bool StandardOutputIsTerminal();
 
-// "NAME  42%  00:01:03  2.1x": `percent` below 0 is shown as "--%" (length unknown), a speed
-// is shown once a tenth of a second has passed.
+// "NAME  42%  00:01:03  2.1x": `percent` below 0 is shown as "--%" (length unknown); the
+// speed is `measuredSec` converted in `wallSec`, shown from a fifth of a second on.
 std::string ProgressLine(const std::string& label, int percent, double convertedSec,
-                         double wallSec);
+                         double measuredSec, double wallSec);
 
+// Lines may come from any thread: the log's lines go above the live block through Above(), so
+// that a line written to the same terminal does not tear the block apart.
 class TLiveProgress {
 public:
-    explicit TLiveProgress(std::FILE* out) : out_(out) {}
-    ~TLiveProgress() { Redraw(true); }
+    explicit TLiveProgress(std::FILE* out);
+    ~TLiveProgress();
     TLiveProgress(const TLiveProgress&) = delete;
     TLiveProgress& operator=(const TLiveProgress&) = delete;
 
@@ -30,6 +33,11 @@ public:
     void Update(int key, const std::string& label, int percent, double convertedSec);
     // File `key` ended: `line` stays above the live lines.
     void Finish(int key, const std::string& line);
+    // A line of another stream (the log on standard error) printed above the live lines.
+    void Above(std::FILE* stream, const std::string& line);
+
+    // The live progress of this process while one exists (for the log), else null.
+    static TLiveProgress* Current();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -37,10 +45,13 @@ private:
         std::string Label;
         int Percent = -1;
         double ConvertedSec = 0;
+        double FirstSec = 0; // converted at the first report: speed counts from there
         Clock::time_point Started;
     };
     void Redraw(bool force);
+    void Erase();
 
+    std::mutex mutex_;
     std::FILE* out_;
     std::map<int, TLive> live_;
     std::vector<std::string> finished_;

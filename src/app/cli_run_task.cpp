@@ -68,15 +68,14 @@ std::optional<int> IndexFromEnvironment(std::string& from) {
 }
 
 // Why the output folder cannot take the output now, "" when it can. All of these may pass
-// (a share mounted again, space freed, a permission granted), so a retry is worth it.
+// (a share mounted again, space freed, a permission granted), so a retry is worth it. A missing
+// folder is not made: plan made it on the share, and making it here could put the output on a
+// node's own disk under a share that is not mounted.
 std::string OutputFolderProblem(const std::string& output) {
     const std::string folder = std::filesystem::path(output).parent_path().string();
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec)
-            return folder + ": " + ec.message();
-    }
+    if (!std::filesystem::is_directory(folder, ec))
+        return folder + ": " + (ec ? ec.message() : std::string("not a reachable folder"));
     if (::access(folder.c_str(), W_OK) != 0)
         return folder + ": " + std::strerror(errno);
     struct statvfs vfs {};

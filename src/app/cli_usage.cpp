@@ -49,9 +49,10 @@ constexpr const char* kConvertRunOptions =
 
 constexpr const char* kPlan =
     "usage: kaleondat-cli plan --format CODE [OPTION]... FILE... > MANIFEST\n"
-    "Probes and names every file as convert would, and writes the batch's manifest (a version\n"
-    "line, then INDEX, SOURCE, OUTPUT, input record, output record; tab-separated) to standard\n"
-    "output. Unreadable files are named on standard error and left out (exit status 1).\n"
+    "Probes and names every file as convert would, and writes the batch's manifest to standard\n"
+    "output: a version line, then per task INDEX, SOURCE, OUTPUT, REPLACES, input record and\n"
+    "output record, tab-separated. Nothing is converted or written to the output folder.\n"
+    "Unreadable files are named on standard error and left out (exit status 1).\n"
     "\n";
 
 constexpr const char* kPlanTail = "  -h, --help              print this usage and exit\n";

@@ -12,6 +12,7 @@
 // naming rules count a name as taken when its temporary file exists too.
 inline constexpr const char* kTemporaryOutputMarker = ".kdpart";
 
+// A name whose last part would grow past 255 bytes is shortened (its start and a hash of it).
 std::string TemporaryOutputName(const std::string& finalName);
 
 // True for a name the library would open as a local file that is, or will be, a regular file:
