@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         return RunFormatsVerb(argc - 1, argv + 1);
     if (std::strcmp(verb, "convert") == 0)
         return RunConvertVerb(argc - 1, argv + 1);
+    if (std::strcmp(verb, "worker") == 0)
+        return RunWorkerVerb(argc - 1, argv + 1);
     std::fprintf(stderr, "kaleondat-cli: unknown verb \"%s\"\n", verb);
     PrintUsage();
     return 2;

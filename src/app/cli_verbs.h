@@ -6,3 +6,4 @@ int RunJobVerb(int argc, char** argv);
 int RunProbeVerb(int argc, char** argv);
 int RunFormatsVerb(int argc, char** argv);
 int RunConvertVerb(int argc, char** argv);
+int RunWorkerVerb(int argc, char** argv);
