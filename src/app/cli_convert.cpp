@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kaleondat-cli convert --format CODE [--pick COLUMN=ITEM]... "
     "[--effect hflip|vflip|negate]... [--range HH:MM:SS-HH:MM:SS] [--output-dir DIR] "
-    "[--overwrite] [--jobs N] [--priority 0-3] FILE...\n";
+    "[--overwrite] [--jobs N] [--priority 0-3] [--in-process] FILE...\n";
 
 struct TConvertArgs {
     TFormatScript Script;
@@ -41,6 +41,7 @@ struct TConvertArgs {
     bool Overwrite = false;
     int Jobs = 1;
     int Priority = 3;
+    bool InProcess = false; // tasks in threads of this process rather than worker processes
     std::vector<std::string> Files;
 };
 
@@ -119,6 +120,8 @@ bool ParseArgs(int argc, char** argv, TConvertArgs& args) {
                 std::fprintf(stderr, "kaleondat-cli convert: --priority takes 0 to 3\n");
                 return false;
             }
+        } else if (a == "--in-process") {
+            args.InProcess = true;
         } else if (a.rfind("--", 0) == 0) {
             std::fprintf(stderr, "kaleondat-cli convert: unknown option %s\n", a.c_str());
             return false;
@@ -321,6 +324,7 @@ int RunConvertVerb(int argc, char** argv) {
         settings.OverwriteMode = args.Overwrite ? 1 : 0;
         settings.ThreadCountItem = args.Jobs - 1;
         settings.CpuPriority = args.Priority;
+        model.Engine().SetWorkerProcesses(!args.InProcess);
 
         if (args.Files.size() == 1)
             model.AddOneFile();
