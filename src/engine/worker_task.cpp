@@ -22,15 +22,17 @@ TWorkerTask::TWorkerTask(TFFmpeg& job, TWorkerTaskSpec spec, TWorkerSettings set
 
 TWorkerTask::~TWorkerTask() {
     Stop(true);
-    if (thread_ && thread_->joinable())
-        thread_->join();
+    thread_.reset(); // joins
 }
 
 void TWorkerTask::Start(bool threaded) {
     running_ = true;
-    if (threaded)
-        thread_ = std::make_unique<std::thread>([this] { Run(); });
-    else
+    if (threaded) {
+        // The reader takes the task's priority, as the thread a task runs in here would.
+        thread_ = std::make_unique<TConvertThread>([this] { Run(); },
+                                                   static_cast<TThreadPriority>(spec_.Priority));
+        thread_->Resume();
+    } else
         Run();
 }
 

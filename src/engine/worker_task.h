@@ -9,6 +9,7 @@
 // status); one that reports no progress for the watchdog's time, not counting paused time, is
 // killed and its task ends with "转换进程无响应".
 
+#include "convert_thread.h"
 #include "sync_event.h"
 #include "worker_process.h"
 #include "worker_protocol.h"
@@ -65,7 +66,7 @@ private:
     TFFmpeg& job_;
     const TWorkerTaskSpec spec_;
     const TWorkerSettings settings_;
-    std::unique_ptr<std::thread> thread_;
+    std::unique_ptr<TConvertThread> thread_;
     TSyncEvent done_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> paused_{false};
