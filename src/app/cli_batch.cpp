@@ -75,6 +75,8 @@ TParseResult ParseBatchArgs(int argc, char** argv, bool runOptions, TBatchArgs& 
             const char* v = value();
             if (!v || !ParseInt(v, 1, 10, args.Jobs))
                 return fail("--jobs takes 1 to 10");
+        } else if (runOptions && a == "--in-process") {
+            args.InProcess = true;
         } else if (runOptions && a == "--queue") {
             const char* v = value();
             if (!v || !*v)

@@ -20,6 +20,8 @@ struct TBatchArgs {
     int Priority = 3;
     // convert: the saved queue the list takes part in ("" for none).
     std::string QueueFile;
+    // convert: tasks in threads of this process rather than in worker processes.
+    bool InProcess = false;
     std::vector<std::string> Files;
 };
 

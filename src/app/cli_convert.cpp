@@ -148,6 +148,7 @@ int RunConvertVerb(int argc, char** argv) {
     {
         TWorkbenchModel model(ui, platform);
         ApplyBatchSettings(model, args);
+        model.Engine().SetWorkerProcesses(!args.InProcess);
         int firstNumber = 1;
         const size_t listSize = static_cast<size_t>(TSlotTable::MaxSlots);
         size_t from = 0;

@@ -12,9 +12,16 @@ struct TVerb {
 };
 
 constexpr TVerb kVerbs[] = {
-    {"job", RunJobVerb},         {"probe", RunProbeVerb}, {"formats", RunFormatsVerb},
-    {"convert", RunConvertVerb}, {"plan", RunPlanVerb},   {"run-task", RunRunTaskVerb},
-    {"collect", RunCollectVerb}, {"play", RunPlayVerb},
+    {"job", RunJobVerb},
+    {"probe", RunProbeVerb},
+    {"formats", RunFormatsVerb},
+    {"convert", RunConvertVerb},
+    {"plan", RunPlanVerb},
+    {"run-task", RunRunTaskVerb},
+    {"collect", RunCollectVerb},
+    {"play", RunPlayVerb},
+    // The engine's child process for one task; not for people.
+    {"worker", RunWorkerVerb},
 };
 
 } // namespace

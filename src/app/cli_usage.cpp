@@ -43,6 +43,8 @@ constexpr const char* kConvert =
 constexpr const char* kConvertRunOptions =
     "  --jobs N                convert N files at once (1 to 10, default 1)\n"
     "  --priority 0-3          CPU priority: 0 idle ... 3 normal (default 3)\n"
+    "  --in-process            convert in threads of this program instead of one worker\n"
+    "                          process per file (a crash then ends the whole batch)\n"
     "  --queue FILE            keep the list in FILE after every change; rows it holds from an\n"
     "                          earlier run that did not finish are converted first\n"
     "  -h, --help              print this usage and exit\n";

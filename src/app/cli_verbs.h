@@ -11,3 +11,4 @@ int RunPlanVerb(int argc, char** argv);
 int RunRunTaskVerb(int argc, char** argv);
 int RunCollectVerb(int argc, char** argv);
 int RunPlayVerb(int argc, char** argv);
+int RunWorkerVerb(int argc, char** argv);

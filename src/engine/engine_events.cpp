@@ -79,9 +79,10 @@ void TCustomFFEngine::TaskTerminate(TCustomFFmpeg* job) {
             --running_;
         if (deliver && OnTerminate) {
             terminateInfo_.TaskIndex = index;
-            terminateInfo_.Finished = job->Finished();
-            terminateInfo_.Exception = job->ExceptionRaised();
-            terminateInfo_.ExceptionMsg = job->ExceptionMessage();
+            const auto* task = static_cast<TFFmpeg*>(job);
+            terminateInfo_.Finished = task->TaskFinished();
+            terminateInfo_.Exception = task->TaskExceptionRaised();
+            terminateInfo_.ExceptionMsg = task->TaskExceptionMessage();
             DeliverTerminate(terminateInfo_, threaded);
         }
         if (final) {

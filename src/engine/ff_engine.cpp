@@ -24,7 +24,8 @@
 #include <chrono>
 
 TCustomFFEngine::TCustomFFEngine(TFFBaseComponent* owner)
-    : TFFBaseComponent(owner), probe_(std::make_unique<TAVProbe>(this)) {}
+    : TFFBaseComponent(owner), workerMemoryLimit_(DefaultWorkerMemoryLimit()),
+      probe_(std::make_unique<TAVProbe>(this)) {}
 
 TCustomFFEngine::~TCustomFFEngine() {
     std::vector<TFFmpeg*> jobs;
@@ -397,11 +398,13 @@ bool TCustomFFEngine::StartNextTask() {
     bool threaded = false;
     bool paused = false;
     int concurrent = 1;
+    int index = -1;
     {
         std::lock_guard lk(stateMutex_);
         if (pendingCount_ < 1 || destroying_)
             return false;
         --pendingCount_;
+        index = nextTask_;
         job = tasks_.Item(nextTask_);
         ++nextTask_;
         threaded = threadMode_;
@@ -420,8 +423,17 @@ bool TCustomFFEngine::StartNextTask() {
     while (nowRunning > peak && !peakRunning_.compare_exchange_weak(peak, nowRunning)) {
     }
     try {
-        if (threaded) {
-            const TThreadPriority priority = EffectiveThreadPriority(threadPriority_.load(), this);
+        const TThreadPriority priority =
+            threaded ? EffectiveThreadPriority(threadPriority_.load(), this) : tpNormal;
+        if (std::unique_ptr<TWorkerTask> remote = PrepareWorker(job, index, priority)) {
+            TWorkerTask* worker = remote.get();
+            job->SetRemote(std::move(remote));
+            if (!threaded)
+                run.unlock(); // as below: the run takes as long as the task
+            worker->Start(threaded);
+            if (threaded && paused)
+                worker->Pause();
+        } else if (threaded) {
             if (TConvertThread* thread = job->Start(true, priority)) {
                 if (paused)
                     job->Pause(); // a task started during a pause waits with the others

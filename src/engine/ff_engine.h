@@ -14,7 +14,9 @@
 #include "engine_records.h"
 #include "ffmpeg_list.h"
 #include "log_level.h"
+#include "worker_task.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -54,6 +56,21 @@ public:
     void SetThreadPriority(TThreadPriority priority) { threadPriority_.store(priority); }
     bool TriggerEventInMainThread() const { return triggerEventInMainThread_.load(); }
     void SetTriggerEventInMainThread(bool on) { triggerEventInMainThread_.store(on); }
+    // Tasks run in worker processes (`kaleondat-cli worker`, see worker_task.h) unless they need
+    // pictures in this process (custom hook, hook modules, previews) or no worker program is
+    // found; off: every task runs in a thread of this process. On at construction.
+    bool WorkerProcesses() const { return workerProcesses_.load(); }
+    void SetWorkerProcesses(bool on) { workerProcesses_.store(on); }
+    // Seconds a worker may go without a progress report (paused time not counted) before it is
+    // killed; 120 at construction.
+    int WorkerTimeout() const { return workerTimeoutSec_.load(); }
+    void SetWorkerTimeout(int seconds) { workerTimeoutSec_.store(std::max(seconds, 1)); }
+    // Address space each worker may take, in bytes (0: no cap). At construction the larger of
+    // 8 GiB and the machine's memory; no cap in a sanitizer build, whose shadow memory needs more.
+    int64_t WorkerMemoryLimit() const { return workerMemoryLimit_.load(); }
+    void SetWorkerMemoryLimit(int64_t bytes) {
+        workerMemoryLimit_.store(std::max<int64_t>(bytes, 0));
+    }
 
     // Events. Assign them while no task runs.
     TCustomHookEvent OnCustomHook;
@@ -121,6 +138,9 @@ private:
     // Starts the task at NextTask; false when none is pending.
     bool StartNextTask();
     void ApplyCodecThreads(TFFmpeg* job, int concurrentTasks) const;
+    // The stand-in that runs task `index` in a worker process, or null when it runs in a thread
+    // here; logs which (engine_workers.cpp).
+    std::unique_ptr<TWorkerTask> PrepareWorker(TFFmpeg* job, int index, TThreadPriority priority);
     void DeliverTerminate(const TTerminateInfo& info, bool threaded);
     void JoinEndedTerminateThreads(bool all);
     void WaitForTerminateThreads();
@@ -140,6 +160,9 @@ private:
     std::atomic<int> progressIntervalMs_{500};
     std::atomic<TThreadPriority> threadPriority_{tpNormal};
     std::atomic<bool> triggerEventInMainThread_{true};
+    std::atomic<bool> workerProcesses_{true};
+    std::atomic<int> workerTimeoutSec_{120};
+    std::atomic<int64_t> workerMemoryLimit_;
     std::unique_ptr<TAVProbe> probe_;
 
     // Lock order: runMutex_ -> the event locks -> stateMutex_. stateMutex_ is a leaf: nothing

@@ -1,10 +1,18 @@
 #include "ffmpeg_job.h"
 
+#include "worker_task.h"
+
 TFFmpeg::TFFmpeg(int maxFiles, TFFBaseComponent* owner)
     : TCustomFFmpeg(maxFiles, owner), probes_(maxFiles), inputOptions_(maxFiles),
       outputOptions_(maxFiles) {}
 
 TFFmpeg::~TFFmpeg() {
+    if (remote_) {
+        remote_.reset(); // stops the child and waits until its notice is over
+        // The job itself never ran: it must not send a notice of its own when it goes.
+        OnTerminate = nullptr;
+        OnProgress = nullptr;
+    }
     // The probes only borrow the inputs' contexts: let go of them before the job closes them.
     for (auto& probe : probes_)
         if (probe)
@@ -56,4 +64,44 @@ void TFFmpeg::SetOutputOptions(int index, const TOutputOptions* options) {
         outputOptions_[index] = *options;
     else
         outputOptions_[index].reset();
+}
+
+void TFFmpeg::SetRemote(std::unique_ptr<TWorkerTask> remote) {
+    remote_ = std::move(remote);
+    remotePtr_.store(remote_.get());
+}
+
+bool TFFmpeg::TaskRunning() const {
+    const TWorkerTask* r = Remote();
+    return r ? r->Running() : Running();
+}
+bool TFFmpeg::TaskFinished() const {
+    const TWorkerTask* r = Remote();
+    return r ? r->Finished() : Finished();
+}
+bool TFFmpeg::TaskExceptionRaised() const {
+    const TWorkerTask* r = Remote();
+    return r ? r->ExceptionRaised() : ExceptionRaised();
+}
+std::string TFFmpeg::TaskExceptionMessage() const {
+    const TWorkerTask* r = Remote();
+    return r ? r->ExceptionMessage() : ExceptionMessage();
+}
+void TFFmpeg::StopTask(bool wait) {
+    if (TWorkerTask* r = Remote())
+        r->Stop(wait);
+    else
+        Stop(wait);
+}
+void TFFmpeg::PauseTask() {
+    if (TWorkerTask* r = Remote())
+        r->Pause();
+    else
+        Pause();
+}
+void TFFmpeg::ResumeTask() {
+    if (TWorkerTask* r = Remote())
+        r->Resume();
+    else
+        Resume();
 }

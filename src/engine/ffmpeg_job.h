@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class TWorkerTask;
+
 class TFFmpeg : public TCustomFFmpeg {
 public:
     TFFmpeg(int maxFiles, TFFBaseComponent* owner);
@@ -37,7 +39,23 @@ public:
     // task counts as running in between.
     std::atomic<bool> EngineStarted{false};
 
+    // A task run in a worker process has a stand-in for its run (set once, when the engine starts
+    // it there); null for a task that runs here.
+    void SetRemote(std::unique_ptr<TWorkerTask> remote);
+    TWorkerTask* Remote() const { return remotePtr_.load(); }
+
+    // The run's state and control, wherever the run happens.
+    bool TaskRunning() const;
+    bool TaskFinished() const;
+    bool TaskExceptionRaised() const;
+    std::string TaskExceptionMessage() const;
+    void StopTask(bool wait);
+    void PauseTask();
+    void ResumeTask();
+
 private:
+    std::unique_ptr<TWorkerTask> remote_;
+    std::atomic<TWorkerTask*> remotePtr_{nullptr};
     std::vector<std::unique_ptr<TAVProbe>> probes_;
     std::vector<std::optional<TInputOptions>> inputOptions_;
     std::vector<std::optional<TOutputOptions>> outputOptions_;

@@ -60,22 +60,22 @@ void TFFmpegList::SetPreviewBitmap(bool on) {
 
 void PauseJobs(const std::vector<TFFmpeg*>& jobs) {
     for (TFFmpeg* job : jobs)
-        job->Pause();
+        job->PauseTask();
 }
 
 void ResumeJobs(const std::vector<TFFmpeg*>& jobs) {
     for (TFFmpeg* job : jobs)
-        job->Resume();
+        job->ResumeTask();
 }
 
 void StopJobs(const std::vector<TFFmpeg*>& jobs, bool wait) {
     // Ask every job first, then wait: the running ones end in parallel rather than one by one.
     if (wait)
         for (TFFmpeg* job : jobs)
-            if (job->Running())
-                job->Stop(false);
+            if (job->TaskRunning())
+                job->StopTask(false);
     for (TFFmpeg* job : jobs)
-        job->Stop(wait);
+        job->StopTask(wait);
 }
 
 void SetJobsHookFlag(const std::vector<TFFmpeg*>& jobs, int bit, bool on) {

@@ -51,8 +51,8 @@ double FirstPictureLuma(const std::string& path) {
     return -1;
 }
 
-TEST_F(HooksTest, CustomHookRunsInTheJobsThreadAndItsDrawingReachesTheOutput) {
-    TFFEngine engine;
+TEST_P(HooksTest, CustomHookRunsInTheJobsThreadAndItsDrawingReachesTheOutput) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     std::atomic<int> calls{0};
@@ -86,8 +86,8 @@ TEST_F(HooksTest, CustomHookRunsInTheJobsThreadAndItsDrawingReachesTheOutput) {
     EXPECT_GT(FirstPictureLuma(Out("plain.avi")), 40.0);
 }
 
-TEST_F(HooksTest, AHookThatStopsIsNotCalledAgain) {
-    TFFEngine engine;
+TEST_P(HooksTest, AHookThatStopsIsNotCalledAgain) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     std::atomic<int> calls{0};
@@ -107,8 +107,8 @@ TEST_F(HooksTest, AHookThatStopsIsNotCalledAgain) {
     EXPECT_GT(FirstPictureLuma(Out("once.avi")), 40.0);
 }
 
-TEST_F(HooksTest, PreviewBitmapsArriveOnTheMainThread) {
-    TFFEngine engine;
+TEST_P(HooksTest, PreviewBitmapsArriveOnTheMainThread) {
+    TestEngine engine;
     engine.SetPreviewBitmap(true);
     TerminateRecorder recorder;
     recorder.Attach(engine);
@@ -127,5 +127,7 @@ TEST_F(HooksTest, PreviewBitmapsArriveOnTheMainThread) {
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(recorder.Events()[0].Finished);
 }
+
+KD_IN_BOTH_TASK_PROCESSES(HooksTest);
 
 } // namespace

@@ -47,8 +47,8 @@ void ExpectSmallAvi(const std::string& path, double seconds) {
     EXPECT_NEAR(s.durationSec, seconds, 0.3) << path;
 }
 
-TEST_F(RunTest, SingleModeRunsEveryTaskBeforeReturning) {
-    TFFEngine engine;
+TEST_P(RunTest, SingleModeRunsEveryTaskBeforeReturning) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     for (const char* name : {"s0.avi", "s1.avi", "s2.avi"})
@@ -72,11 +72,11 @@ TEST_F(RunTest, SingleModeRunsEveryTaskBeforeReturning) {
         ExpectSmallAvi(Out(name), 3.0);
 }
 
-class ClearFromFinalTest : public EngineTest, public ::testing::WithParamInterface<int> {};
+using ClearFromFinalTest = EngineTestWith<int>;
 
 TEST_P(ClearFromFinalTest, ClearTasksFromTheFinalEventSucceeds) {
-    const int threads = GetParam();
-    TFFEngine engine;
+    const int threads = Param();
+    TestEngine engine;
     std::atomic<bool> cleared{false};
     std::string refusal;
     TerminateRecorder recorder;
@@ -109,10 +109,14 @@ TEST_P(ClearFromFinalTest, ClearTasksFromTheFinalEventSucceeds) {
     ExpectSmallAvi(Out("again.avi"), 3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleAndThreadMode, ClearFromFinalTest, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(SingleAndThreadMode, ClearFromFinalTest,
+                         ::testing::Combine(::testing::Values(0, 2),
+                                            ::testing::Values(TaskProcess::Thread,
+                                                              TaskProcess::Worker)),
+                         TaskProcessAndIntName);
 
-TEST_F(RunTest, StartTaskTwoWithFiveTasksRunsAtMostTwoAtOnce) {
-    TFFEngine engine;
+TEST_P(RunTest, StartTaskTwoWithFiveTasksRunsAtMostTwoAtOnce) {
+    TestEngine engine;
     engine.SetProgressInterval(100);
     TerminateRecorder recorder;
     recorder.Attach(engine);
@@ -123,7 +127,7 @@ TEST_F(RunTest, StartTaskTwoWithFiveTasksRunsAtMostTwoAtOnce) {
         EXPECT_TRUE(Dispatcher().IsMainThread());
         int running = 0;
         for (int i = 0; i < sender->TaskCount(); ++i)
-            running += sender->Task(i)->Running() ? 1 : 0;
+            running += sender->Task(i)->TaskRunning() ? 1 : 0;
         mostRunningSeen = std::max(mostRunningSeen, running);
         ++reports;
     };
@@ -149,8 +153,8 @@ TEST_F(RunTest, StartTaskTwoWithFiveTasksRunsAtMostTwoAtOnce) {
         ExpectSmallAvi(Out("t" + std::to_string(i) + ".avi"), 3.0);
 }
 
-TEST_F(RunTest, ClearTasksDuringARunningBatchIsRefused) {
-    TFFEngine engine;
+TEST_P(RunTest, ClearTasksDuringARunningBatchIsRefused) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     AddAviTask(engine, "long.avi", LongDat());
@@ -167,8 +171,8 @@ TEST_F(RunTest, ClearTasksDuringARunningBatchIsRefused) {
     EXPECT_EQ(engine.TaskCount(), 0);
 }
 
-TEST_F(RunTest, StopWithUnstartedTasksStillEndsEveryTask) {
-    TFFEngine engine;
+TEST_P(RunTest, StopWithUnstartedTasksStillEndsEveryTask) {
+    TestEngine engine;
     engine.SetProgressInterval(100);
     TerminateRecorder recorder;
     recorder.Attach(engine);
@@ -214,14 +218,16 @@ std::vector<uintmax_t> Sizes(const std::vector<std::string>& paths) {
 
 class PauseTest : public EngineTest {
 protected:
-    // Two 30-second tasks in thread mode, paused from the first progress report: that report's
-    // worker waits in the hand-over meanwhile, so both tasks are surely under way.
-    void StartAndPause(TFFEngine& engine, TerminateRecorder& recorder) {
+    // Two 30-second tasks in thread mode, paused from the first progress report after both
+    // have reported: that report's task waits in the hand-over meanwhile, and the other one
+    // has converted something (a worker process may take a moment longer to get going).
+    void StartAndPause(TestEngine& engine, TerminateRecorder& recorder) {
         engine.SetProgressInterval(100);
         recorder.Attach(engine);
-        engine.OnProgress = [this](TCustomFFEngine* sender, PProgressInfo) {
+        engine.OnProgress = [this](TCustomFFEngine* sender, PProgressInfo info) {
             ++reports_;
-            if (!pausedFromReport_) {
+            reported_.insert(info->TaskIndex);
+            if (!pausedFromReport_ && reported_.size() == 2) {
                 pausedFromReport_ = true;
                 sender->Pause();
                 reportsAtPause_ = reports_;
@@ -239,13 +245,14 @@ protected:
     }
 
     std::vector<std::string> paths_;
+    std::set<int> reported_;
     int reports_ = 0;
     int reportsAtPause_ = 0;
     bool pausedFromReport_ = false;
 };
 
-TEST_F(PauseTest, PauseHoldsEveryWorkerAndResumeCompletesTheOutputs) {
-    TFFEngine engine;
+TEST_P(PauseTest, PauseHoldsEveryWorkerAndResumeCompletesTheOutputs) {
+    TestEngine engine;
     TerminateRecorder recorder;
     StartAndPause(engine, recorder);
     // Each worker finishes the packet it is in; a report sent there may still arrive.
@@ -256,8 +263,8 @@ TEST_F(PauseTest, PauseHoldsEveryWorkerAndResumeCompletesTheOutputs) {
     PumpFor(600ms);
     EXPECT_EQ(reports_, reportsHeld);
     EXPECT_EQ(Sizes(paths_), sizesHeld);
-    EXPECT_TRUE(engine.Task(0)->Running());
-    EXPECT_TRUE(engine.Task(1)->Running());
+    EXPECT_TRUE(engine.Task(0)->TaskRunning());
+    EXPECT_TRUE(engine.Task(1)->TaskRunning());
     EXPECT_TRUE(recorder.Events().empty());
 
     engine.Resume();
@@ -271,8 +278,8 @@ TEST_F(PauseTest, PauseHoldsEveryWorkerAndResumeCompletesTheOutputs) {
         ExpectSmallAvi(path, 30.0);
 }
 
-TEST_F(PauseTest, StopDuringPauseEndsWithPlayableOutputs) {
-    TFFEngine engine;
+TEST_P(PauseTest, StopDuringPauseEndsWithPlayableOutputs) {
+    TestEngine engine;
     TerminateRecorder recorder;
     StartAndPause(engine, recorder);
     engine.Stop(true);
@@ -293,19 +300,21 @@ TEST_F(PauseTest, StopDuringPauseEndsWithPlayableOutputs) {
     }
 }
 
-TEST_F(RunTest, DestroyingTheComponentEndsAndAwaitsEveryWorker) {
+TEST_P(RunTest, DestroyingTheComponentEndsAndAwaitsEveryWorker) {
     std::atomic<int> terminations{0};
-    bool progressed = false;
+    std::set<int> progressed; // tasks that have converted something
     {
-        TFFEngine engine;
+        TestEngine engine;
         engine.SetProgressInterval(100);
         engine.OnTerminate = [&](TCustomFFEngine*, TTerminateInfo) { ++terminations; };
-        engine.OnProgress = [&](TCustomFFEngine*, PProgressInfo) { progressed = true; };
+        engine.OnProgress = [&](TCustomFFEngine*, PProgressInfo info) {
+            progressed.insert(info->TaskIndex);
+        };
         const TOutputOptions slow = SlowAvi(); // both still converting at the destruction
         for (int i = 0; i < 3; ++i)
             AddAviTask(engine, "d" + std::to_string(i) + ".avi", LongDat(), &slow);
         engine.StartTask(2);
-        ASSERT_TRUE(PumpUntil([&] { return progressed; }));
+        ASSERT_TRUE(PumpUntil([&] { return progressed.size() == 2; }));
     }
     // The handlers belong to an owner that is going away: none is called from the destructor.
     EXPECT_EQ(terminations.load(), 0);
@@ -320,15 +329,15 @@ TEST_F(RunTest, DestroyingTheComponentEndsAndAwaitsEveryWorker) {
     EXPECT_FALSE(std::filesystem::exists(Out("d2.avi")));
 }
 
-class RefusedStartTest : public EngineTest, public ::testing::WithParamInterface<int> {};
+using RefusedStartTest = EngineTestWith<int>;
 
 TEST_P(RefusedStartTest, ATaskWithoutOutputEndsAtOnceWithItsMessage) {
-    TFFEngine engine;
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     ASSERT_EQ(engine.AddTask(Dat()), 0);
     AddAviTask(engine, "fine.avi");
-    engine.StartTask(GetParam());
+    engine.StartTask(Param());
     ASSERT_TRUE(recorder.WaitFinal());
     const auto events = recorder.Events();
     ASSERT_EQ(events.size(), 3u);
@@ -342,10 +351,14 @@ TEST_P(RefusedStartTest, ATaskWithoutOutputEndsAtOnceWithItsMessage) {
     ExpectSmallAvi(Out("fine.avi"), 3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SingleAndThreadMode, RefusedStartTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(SingleAndThreadMode, RefusedStartTest,
+                         ::testing::Combine(::testing::Values(0, 1),
+                                            ::testing::Values(TaskProcess::Thread,
+                                                              TaskProcess::Worker)),
+                         TaskProcessAndIntName);
 
-TEST_F(RunTest, StartTaskWithoutTasksStillEndsTheBatch) {
-    TFFEngine engine;
+TEST_P(RunTest, StartTaskWithoutTasksStillEndsTheBatch) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     engine.StartTask(2);
@@ -356,8 +369,8 @@ TEST_F(RunTest, StartTaskWithoutTasksStillEndsTheBatch) {
     EXPECT_FALSE(engine.Working());
 }
 
-TEST_F(RunTest, TheOutputRecordReachesTheFile) {
-    TFFEngine engine;
+TEST_P(RunTest, TheOutputRecordReachesTheFile) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     TProgressInfo lastProgress;
@@ -397,8 +410,8 @@ TEST_F(RunTest, TheOutputRecordReachesTheFile) {
     EXPECT_GT(lastProgress.FrameNumber, 30);
 }
 
-TEST_F(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
-    TFFEngine engine;
+TEST_P(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     ASSERT_EQ(engine.AddTask(Dat()), 0);
@@ -433,8 +446,8 @@ TEST_F(RunTest, CodecThreadsFollowTheTasksRunningAtOnce) {
     EXPECT_TRUE(recorder.Events()[0].Finished) << recorder.Events()[0].ExceptionMsg;
 }
 
-TEST_F(RunTest, AnH264InputIsDecodedOnThreadsEvenForASmallOutput) {
-    TFFEngine engine;
+TEST_P(RunTest, AnH264InputIsDecodedOnThreadsEvenForASmallOutput) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     // H.264 input, small MPEG-4 output: the encoder alone would want one thread, the decoder
@@ -449,8 +462,8 @@ TEST_F(RunTest, AnH264InputIsDecodedOnThreadsEvenForASmallOutput) {
     EXPECT_TRUE(recorder.Events()[0].Finished) << recorder.Events()[0].ExceptionMsg;
 }
 
-TEST_F(RunTest, WorkersRunAtTheChosenPriorityAndEventsOnTheChosenThread) {
-    TFFEngine engine;
+TEST_P(RunTest, WorkersRunAtTheChosenPriorityAndEventsOnTheChosenThread) {
+    TestEngine engine;
     engine.SetProgressInterval(100);
     engine.SetThreadPriority(tpLower);
     engine.SetTriggerEventInMainThread(false);
@@ -469,5 +482,8 @@ TEST_F(RunTest, WorkersRunAtTheChosenPriorityAndEventsOnTheChosenThread) {
     EXPECT_EQ(nice.load(), 5);
     EXPECT_FALSE(onMain.load());
 }
+
+KD_IN_BOTH_TASK_PROCESSES(RunTest);
+KD_IN_BOTH_TASK_PROCESSES(PauseTest);
 
 } // namespace

@@ -14,11 +14,11 @@ namespace {
 
 using StressTest = EngineTest;
 
-TEST_F(StressTest, TwentyShortTasksInThreeThreadsWithRandomControl) {
+TEST_P(StressTest, TwentyShortTasksInThreeThreadsWithRandomControl) {
     constexpr int kTasks = 20;
     constexpr int kRounds = 3;
     std::mt19937 random(20261212);
-    TFFEngine engine;
+    TestEngine engine;
     engine.SetProgressInterval(100);
     std::atomic<int> reports{0};
     engine.OnProgress = [&](TCustomFFEngine*, PProgressInfo) { ++reports; };
@@ -104,5 +104,7 @@ TEST_F(StressTest, TwentyShortTasksInThreeThreadsWithRandomControl) {
         EXPECT_FALSE(engine.Working());
     }
 }
+
+KD_IN_BOTH_TASK_PROCESSES(StressTest);
 
 } // namespace

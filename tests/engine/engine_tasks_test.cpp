@@ -11,8 +11,8 @@ namespace {
 
 using TasksTest = EngineTest;
 
-TEST_F(TasksTest, AddTaskOfAMissingFileFailsWithTheReason) {
-    TFFEngine engine;
+TEST_P(TasksTest, AddTaskOfAMissingFileFailsWithTheReason) {
+    TestEngine engine;
     const std::string missing = Out("missing.DAT");
     EXPECT_EQ(engine.AddTask(missing), -1);
     EXPECT_NE(engine.LastError().find("No such file or directory"), std::string::npos)
@@ -21,8 +21,8 @@ TEST_F(TasksTest, AddTaskOfAMissingFileFailsWithTheReason) {
     EXPECT_EQ(engine.TaskCount(), 0);
 }
 
-TEST_F(TasksTest, AddTaskStoresItsRecordAndProbesTheInput) {
-    TFFEngine engine;
+TEST_P(TasksTest, AddTaskStoresItsRecordAndProbesTheInput) {
+    TestEngine engine;
     TInputOptions in;
     in.FileFormat = "mpeg";
     ASSERT_EQ(engine.AddTask(Dat(), &in), 0) << engine.LastError();
@@ -43,8 +43,8 @@ TEST_F(TasksTest, AddTaskStoresItsRecordAndProbesTheInput) {
     EXPECT_EQ(engine.InputFormatContext(1, 0), nullptr);
 }
 
-TEST_F(TasksTest, AnOptionErrorEndsAddTaskAndSetOutputFileWithItsMessage) {
-    TFFEngine engine;
+TEST_P(TasksTest, AnOptionErrorEndsAddTaskAndSetOutputFileWithItsMessage) {
+    TestEngine engine;
     TInputOptions in;
     in.ExtOptions = "threads=2";
     EXPECT_EQ(engine.AddTask(Dat(), &in), -1);
@@ -59,8 +59,8 @@ TEST_F(TasksTest, AnOptionErrorEndsAddTaskAndSetOutputFileWithItsMessage) {
     EXPECT_EQ(engine.Task(0)->OutputCount(), 0);
 }
 
-TEST_F(TasksTest, AFailedOutputLeavesTheReasonAndNoStoredRecord) {
-    TFFEngine engine;
+TEST_P(TasksTest, AFailedOutputLeavesTheReasonAndNoStoredRecord) {
+    TestEngine engine;
     ASSERT_EQ(engine.AddTask(Dat()), 0);
     const TOutputOptions out = SmallAvi();
     const std::string unwritable = Out("no/such/folder/x.avi");
@@ -76,8 +76,8 @@ TEST_F(TasksTest, AFailedOutputLeavesTheReasonAndNoStoredRecord) {
     EXPECT_EQ(engine.Task(0)->OutputOptions(0)->VideoCodec, "mpeg4");
 }
 
-TEST_F(TasksTest, TheTwentyFirstOutputIsRefused) {
-    TFFEngine engine;
+TEST_P(TasksTest, TheTwentyFirstOutputIsRefused) {
+    TestEngine engine;
     ASSERT_EQ(engine.AddTask(Dat()), 0);
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(engine.SetOutputFile(0, Out("out" + std::to_string(i) + ".avi")))
@@ -93,8 +93,8 @@ TEST_F(TasksTest, TheTwentyFirstOutputIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(Out("out0.avi")));
 }
 
-TEST_F(TasksTest, RemoveTaskFreesOneTaskAndShiftsTheRest) {
-    TFFEngine engine;
+TEST_P(TasksTest, RemoveTaskFreesOneTaskAndShiftsTheRest) {
+    TestEngine engine;
     AddAviTask(engine, "a.avi");
     AddAviTask(engine, "b.avi");
     AddAviTask(engine, "c.avi");
@@ -104,8 +104,8 @@ TEST_F(TasksTest, RemoveTaskFreesOneTaskAndShiftsTheRest) {
     EXPECT_EQ(engine.Task(1)->OutputOptions(0)->FileName, Out("c.avi"));
 }
 
-TEST_F(TasksTest, EveryOperationButClearTasksIsRefusedUntilTheBatchIsCleared) {
-    TFFEngine engine;
+TEST_P(TasksTest, EveryOperationButClearTasksIsRefusedUntilTheBatchIsCleared) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     AddAviTask(engine, "one.avi");
@@ -135,8 +135,8 @@ TEST_F(TasksTest, EveryOperationButClearTasksIsRefusedUntilTheBatchIsCleared) {
     EXPECT_EQ(engine.AddTask(Dat()), 0) << engine.LastError();
 }
 
-TEST_F(TasksTest, StopWithoutABatchLeavesTheTasksReadyToRun) {
-    TFFEngine engine;
+TEST_P(TasksTest, StopWithoutABatchLeavesTheTasksReadyToRun) {
+    TestEngine engine;
     TerminateRecorder recorder;
     recorder.Attach(engine);
     AddAviTask(engine, "later.avi");
@@ -149,8 +149,8 @@ TEST_F(TasksTest, StopWithoutABatchLeavesTheTasksReadyToRun) {
     EXPECT_EQ(events[1].TaskIndex, -1);
 }
 
-TEST_F(TasksTest, PreviewSettingsReachEveryTaskAtOnce) {
-    TFFEngine engine;
+TEST_P(TasksTest, PreviewSettingsReachEveryTaskAtOnce) {
+    TestEngine engine;
     AddAviTask(engine, "a.avi");
     EXPECT_EQ(engine.Task(0)->HookFlags(), 0);
     engine.SetPreview(true);
@@ -163,5 +163,7 @@ TEST_F(TasksTest, PreviewSettingsReachEveryTaskAtOnce) {
     EXPECT_EQ(engine.Task(0)->HookFlags(), 2);
     EXPECT_EQ(engine.Task(1)->HookFlags(), 2);
 }
+
+KD_IN_BOTH_TASK_PROCESSES(TasksTest);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The test program's main-thread dispatcher and the log lines the router delivered so far.
@@ -91,7 +92,39 @@ private:
     std::function<void(TCustomFFEngine*)> onFinal_;
 };
 
-class EngineTest : public ::testing::Test {
+// Where the tasks of a test's engines run: threads of the test program or worker processes (the
+// built kaleondat-cli, named by KD_WORKER_PROGRAM). The engine tests run in both.
+enum class TaskProcess { Thread, Worker };
+
+inline std::string TaskProcessName(const ::testing::TestParamInfo<TaskProcess>& info) {
+    return info.param == TaskProcess::Thread ? "Threads" : "Workers";
+}
+
+inline std::string
+TaskProcessAndIntName(const ::testing::TestParamInfo<std::tuple<int, TaskProcess>>& info) {
+    return std::to_string(std::get<0>(info.param)) +
+           (std::get<1>(info.param) == TaskProcess::Thread ? "Threads" : "Workers");
+}
+
+// The mode of the test now running; the fixture sets it before the test body.
+inline TaskProcess& CurrentTaskProcess() {
+    static TaskProcess mode = TaskProcess::Thread;
+    return mode;
+}
+
+// The engine of the tests: the component in the mode of the test now running.
+class TestEngine : public TFFEngine {
+public:
+    TestEngine() { SetWorkerProcesses(CurrentTaskProcess() == TaskProcess::Worker); }
+};
+
+// Instantiates a suite of EngineTest (or of a fixture taking the same parameter) in both modes.
+#define KD_IN_BOTH_TASK_PROCESSES(Suite)                                                           \
+    INSTANTIATE_TEST_SUITE_P(TaskProcesses, Suite,                                                 \
+                             ::testing::Values(TaskProcess::Thread, TaskProcess::Worker),          \
+                             TaskProcessName)
+
+class EngineTestBase : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
@@ -137,4 +170,25 @@ protected:
     }
 
     std::filesystem::path dir_;
+};
+
+class EngineTest : public EngineTestBase, public ::testing::WithParamInterface<TaskProcess> {
+protected:
+    void SetUp() override {
+        CurrentTaskProcess() = GetParam();
+        EngineTestBase::SetUp();
+    }
+    bool Workers() const { return GetParam() == TaskProcess::Worker; }
+};
+
+// A fixture with a parameter of its own beside the task process.
+template <typename T>
+class EngineTestWith : public EngineTestBase,
+                       public ::testing::WithParamInterface<std::tuple<T, TaskProcess>> {
+protected:
+    void SetUp() override {
+        CurrentTaskProcess() = std::get<1>(this->GetParam());
+        EngineTestBase::SetUp();
+    }
+    T Param() const { return std::get<0>(this->GetParam()); }
 };

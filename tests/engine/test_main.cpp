@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TQueueDispatcher* gDispatcher = nullptr;
@@ -31,6 +33,8 @@ void ClearLogLines() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The worker processes of the tests are the built command-line program's.
+    ::setenv("KD_WORKER_PROGRAM", KD_WORKER_PROGRAM_PATH, 0);
     TFFLogger logger;
     logger.OnLog = [](const TFFBaseComponent*, uint32_t, TLogLevel, const std::string& message) {
         std::lock_guard lk(gLogMutex);

@@ -1,0 +1,201 @@
+#include "worker_child.h"
+
+#include "ff_engine.h"
+#include "ff_logger.h"
+#include "sync_event.h"
+#include "worker_protocol.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The test-only fault: what to do, and at which progress report.
+struct TFault {
+    enum { None, Segv, Abort, Hang, Oom } Kind = None;
+    int AtReport = 0;
+};
+
+TFault ReadFault() {
+    TFault fault;
+    const char* text = std::getenv("KD_WORKER_FAULT_INJECT");
+    if (text == nullptr)
+        return fault;
+    const char* colon = std::strchr(text, ':');
+    const std::string kind(text, colon ? static_cast<size_t>(colon - text) : std::strlen(text));
+    fault.AtReport = colon ? std::atoi(colon + 1) : 0;
+    if (kind == "segv")
+        fault.Kind = TFault::Segv;
+    else if (kind == "abort")
+        fault.Kind = TFault::Abort;
+    else if (kind == "hang")
+        fault.Kind = TFault::Hang;
+    else if (kind == "oom")
+        fault.Kind = TFault::Oom;
+    return fault;
+}
+
+[[noreturn]] void Hang() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void Trigger(const TFault& fault) {
+    switch (fault.Kind) {
+    case TFault::Segv:
+        // The default action, even where a sanitizer would turn the signal into an exit status.
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+        break;
+    case TFault::Abort:
+        std::abort();
+    case TFault::Hang:
+        Hang();
+    case TFault::Oom: {
+        // Touch memory until the address space limit refuses more; what happens then is up to
+        // the process, as with a decoder that runs out.
+        std::vector<std::unique_ptr<char[]>> hoard;
+        for (;;) {
+            hoard.emplace_back(new char[64 << 20]);
+            std::memset(hoard.back().get(), 1, 64 << 20);
+        }
+    }
+    case TFault::None:
+        break;
+    }
+}
+
+// The report channel; lines of several threads never interleave.
+class TReporter {
+public:
+    explicit TReporter(int fd) : fd_(fd) {}
+    void Send(const std::string& line) {
+        std::lock_guard lk(mutex_);
+        WriteLine(fd_, line);
+    }
+
+private:
+    int fd_;
+    std::mutex mutex_;
+};
+
+TWorkerEnd EndOf(const TCustomFFmpeg& job) {
+    TWorkerEnd end;
+    end.Finished = job.Finished();
+    end.Exception = job.ExceptionRaised();
+    end.Message = job.ExceptionMessage();
+    end.Stats = TWorkerStats{job.VideoSize(), job.AudioSize(), job.OtherSize(),
+                             job.ExtraSize(), job.DupFrames(), job.DropFrames()};
+    return end;
+}
+
+} // namespace
+
+int RunWorkerChild(int commandFd, int reportFd) {
+    TLineReader commands(commandFd);
+    std::optional<std::string> first;
+    while (!(first = commands.Next()))
+        if (!commands.Fill())
+            return 3;
+    TWorkerMessage task = DecodeWorkerLine(*first);
+    if (task.Kind != TWorkerMessage::Task)
+        return 3;
+    const TWorkerTaskSpec& spec = task.Spec;
+    const TFault fault = ReadFault();
+
+    TReporter reporter(reportFd);
+    reporter.Send(EncodeHello());
+
+    TFFLogger* logger = TFFLogger::DefaultLogger();
+    logger->TriggerEventInMainThread = false;
+    logger->OnLog = [&reporter, logger](const TFFBaseComponent* sender, uint32_t, TLogLevel level,
+                                        const std::string& text) {
+        reporter.Send(EncodeLog(level, sender == logger, text));
+    };
+    logger->SetLogLevel(static_cast<TLogLevel>(spec.LogLevel));
+    logger->InstallLogCallback();
+
+    if (fault.Kind != TFault::None && fault.AtReport <= 0)
+        Trigger(fault);
+
+    TSyncEvent ended(false);
+    TFFEngine engine;
+    auto failEarly = [&](const std::string& message) {
+        // The engine opened these files a moment ago; failing now is still the task's failure.
+        TWorkerEnd end;
+        end.Exception = true;
+        end.Message = message;
+        LogComponent(&engine, llError, message);
+        reporter.Send(EncodeEnd(end));
+        return 0;
+    };
+    const int index = engine.AddTask(spec.InputFile, spec.Input ? &*spec.Input : nullptr);
+    if (index < 0)
+        return failEarly(engine.LastError());
+    for (const auto& output : spec.Outputs)
+        if (!engine.SetOutputFile(index, output.FileName,
+                                  output.Options ? &*output.Options : nullptr))
+            return failEarly(engine.LastError());
+    TFFmpeg* job = engine.Task(index);
+    job->ProgressInterval = spec.ProgressIntervalUs;
+    job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, spec.VideoThreads);
+    job->SetCodecThreads(AVMEDIA_TYPE_AUDIO, spec.AudioThreads);
+    job->SetCodecThreads(AVMEDIA_TYPE_SUBTITLE, spec.SubtitleThreads);
+    job->SetEncoderThreads(spec.EncoderThreads);
+    std::atomic<int> reports{0};
+    job->OnProgress = [&](TCustomFFmpeg*, const TJobProgress& values) {
+        reporter.Send(EncodeProgress(values));
+        if (fault.Kind != TFault::None && ++reports == fault.AtReport)
+            Trigger(fault);
+    };
+    job->OnTerminate = [&](TCustomFFmpeg* j) {
+        reporter.Send(EncodeEnd(EndOf(*j)));
+        ended.Set();
+    };
+
+    TConvertThread* thread = job->Start(true, static_cast<TThreadPriority>(spec.Priority));
+    if (thread == nullptr) {
+        ended.Wait(); // a start that failed has sent its notice already
+        return 0;
+    }
+    // Control lines arrive while the job runs; the end of the channel is a stop (the engine
+    // went away and nobody would read the reports).
+    std::atomic<bool> quit{false};
+    std::thread control([&] {
+        for (;;) {
+            while (std::optional<std::string> line = commands.Next()) {
+                const TWorkerMessage m = DecodeWorkerLine(*line);
+                if (m.Kind == TWorkerMessage::Pause)
+                    job->Pause();
+                else if (m.Kind == TWorkerMessage::Resume)
+                    job->Resume();
+                else if (m.Kind == TWorkerMessage::Stop)
+                    job->Stop(false);
+            }
+            pollfd p{commandFd, POLLIN, 0};
+            while (!quit.load() && ::poll(&p, 1, 100) == 0) {
+            }
+            if (quit.load())
+                return;
+            if (!commands.Fill()) {
+                job->Stop(false);
+                return;
+            }
+        }
+    });
+    thread->Resume();
+    ended.Wait();
+    quit.store(true);
+    control.join();
+    return 0;
+}
