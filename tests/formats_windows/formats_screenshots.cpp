@@ -10,6 +10,7 @@
 #include "format_catalog_data.h"
 #include "format_catalog_window.h"
 #include "option_settings_window.h"
+#include "skin_applier.h"
 
 #include "av_probe.h"
 
@@ -50,6 +51,20 @@ private slots:
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
             Save(form, QString("form7-tab%1").arg(page + 1));
         }
+    }
+
+    void catalogueAndOptionsInALook() {
+        // The windows take the look the main window hands them through the skin hook.
+        const TApplySkin skin = [](QWidget* window) { ApplySkinValue(window, "skin3"); };
+        TForm7 catalog(nullptr, skin);
+        catalog.show();
+        Save(catalog, "form7-skin3");
+        TPendingOutputSettings pending;
+        TForm8 options(nullptr, nullptr, skin);
+        options.BeginAdd(pending, true);
+        options.SetContext({500, "/videos/clip.DAT", "/out", {}});
+        options.show();
+        Save(options, "form8-skin3");
     }
 
     void optionWindowForVideoAndAudio() {
