@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "main_window_hooks.h"
 #include "power_off.h"
+#include "preview_panel_install.h"
 #include "qt_desktop_opener.h"
 #include "qt_dispatcher.h"
 #include "queue_store.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         // The support windows first: the others take the skin hook as it is when installed.
         InstallSupportWindows(hooks);
         InstallFormatWindows(hooks);
+        InstallPreviewPanel(hooks);
         hooks.QueueFile = TQueueStore::DefaultPath();
 
         TForm1 form(hooks);
