@@ -3,6 +3,7 @@
 // output folder of the settings file, a range, a file that cannot be read, and a stop by signal.
 
 #include "cli_runner.h"
+#include "cli_test_dir.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,30 +29,7 @@ using namespace clitest;
 
 namespace {
 
-class ConvertCliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("kd_convert_" + std::to_string(rd()));
-        fs::create_directories(dir_ / "src");
-        fs::create_directories(dir_ / "home");
-        // Inherited by the program: its settings file and default folder are the test's own.
-        setenv("HOME", (dir_ / "home").c_str(), 1);
-        setenv("KALEONDAT_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Src(Fixture which, const std::string& name) const {
-        const fs::path to = dir_ / "src" / name;
-        fs::copy_file(fixtures::Path(which), to, fs::copy_options::overwrite_existing);
-        return to.string();
-    }
-    std::string Out(const std::string& name) const { return (dir_ / "out" / name).string(); }
-    std::string OutDir() const { return (dir_ / "out").string(); }
-    fs::path dir_;
-};
+using ConvertCliTest = TCliDirTest;
 
 TEST_F(ConvertCliTest, FormatsListsTheWholeCatalogue) {
     const CliResult r = RunCli({"formats"});

@@ -3,6 +3,7 @@
 // under the names they were first given; the time left is printed as eta lines.
 
 #include "cli_runner.h"
+#include "cli_test_dir.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +23,12 @@ using namespace clitest;
 
 namespace {
 
-class QueueCliTest : public ::testing::Test {
+class QueueCliTest : public TCliDirTest {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("kd_queue_" + std::to_string(rd()));
-        fs::create_directories(dir_ / "src");
-        fs::create_directories(dir_ / "home");
-        setenv("HOME", (dir_ / "home").c_str(), 1);
-        setenv("KALEONDAT_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     std::string Src(const std::string& name) const {
-        const fs::path to = dir_ / "src" / name;
-        fs::copy_file(fixtures::Path(Fixture::Long30sDat), to,
-                      fs::copy_options::overwrite_existing);
-        return to.string();
+        return TCliDirTest::Src(Fixture::Long30sDat, name);
     }
-    std::string Out(const std::string& name) const { return (dir_ / "out" / name).string(); }
     std::string Queue() const { return (dir_ / "state" / "queue.json").string(); }
-    fs::path dir_;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -56,8 +40,8 @@ std::string ReadAll(const std::string& path) {
 
 TEST_F(QueueCliTest, AKilledRunLeavesAQueueThatTheNextRunFinishesUnderTheFirstNames) {
     const std::vector<std::string> names = {"a", "b", "c", "d"};
-    std::vector<std::string> args = {"convert", "--format", "501",          "--queue",   Queue(),
-                                     "--jobs",  "1",        "--output-dir", dir_ / "out"};
+    std::vector<std::string> args = {"convert", "--format", "501",          "--queue", Queue(),
+                                     "--jobs",  "1",        "--output-dir", OutDir()};
     for (const std::string& n : names)
         args.push_back(Src(n + ".DAT"));
     bool killed = false;
@@ -81,9 +65,9 @@ TEST_F(QueueCliTest, AKilledRunLeavesAQueueThatTheNextRunFinishesUnderTheFirstNa
         EXPECT_NE(saved.find(n), std::string::npos) << n;
 
     // The next run takes the saved rows alone: no file named, the same queue.
-    const CliResult second = RunCli(
-        {"convert", "--format", "501", "--queue", Queue(), "--output-dir", (dir_ / "out").string()},
-        std::chrono::seconds(120));
+    const CliResult second =
+        RunCli({"convert", "--format", "501", "--queue", Queue(), "--output-dir", OutDir()},
+               std::chrono::seconds(120));
     EXPECT_EQ(second.exitCode, 0) << second.Dump();
     const std::vector<std::string> statuses = FinalStatuses(second.out);
     EXPECT_EQ(statuses, (std::vector<std::string>{"完成", "完成", "完成"})) << second.Dump();
@@ -103,8 +87,7 @@ TEST_F(QueueCliTest, AKilledRunLeavesAQueueThatTheNextRunFinishesUnderTheFirstNa
 TEST_F(QueueCliTest, ARunPrintsItsTimeLeft) {
     // Eight 30-s files one after another: long enough, even on a fast machine, to pass the first
     // seconds in which nothing is known yet.
-    std::vector<std::string> args = {"convert", "--format", "501", "--output-dir",
-                                     (dir_ / "out").string()};
+    std::vector<std::string> args = {"convert", "--format", "501", "--output-dir", OutDir()};
     for (const char* n : {"e", "f", "g", "h", "i", "j", "k", "l"})
         args.push_back(Src(std::string(n) + ".DAT"));
     const CliResult r = RunCli(args, std::chrono::seconds(240));
