@@ -40,11 +40,12 @@ awk -v start="$start" -v end="$end" '
     inside = (left >= lo[2] && left <= hi[2] + 1) ? "yes" : "no"
     mid = (lo[2] + hi[2]) / 2
     printf "%7.1f s  range %4d-%4d s  real %6.1f s  inside %-3s  middle off by %+5.1f s (%+4.0f %%)\n",
-           at, lo[2], hi[2], left, inside, mid - left, left > 0 ? (mid - left) * 100 / left : 0
+           at, lo[2], hi[2], left, inside, mid - left, (left > 0 ? (mid - left) * 100 / left : 0)
     n++; if (inside == "yes") ok++
-    if (left > 0) { d = (mid - left) / left; if (d < 0) d = -d; if (d > worst) worst = d }
+    # The last seconds of a run make any relative error large: judged from 10 s left upwards.
+    if (left >= 10) { d = (mid - left) / left; if (d < 0) d = -d; if (d > worst) worst = d }
 }
 END {
-    printf "batch %.1f s; %d estimates, %d inside their range; worst middle off by %.0f %%\n",
+    printf "batch %.1f s; %d estimates, %d inside their range; worst middle off by %.0f %% (10 s or more left)\n",
            end - start, n, ok, worst * 100
 }' "$work/eta.txt"
