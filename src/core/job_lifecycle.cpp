@@ -8,6 +8,7 @@
 #include "file_names.h"
 #include "job_util.h"
 #include "main_thread_dispatcher.h"
+#include "temporary_output.h"
 
 #include <cassert>
 #include <filesystem>
@@ -323,6 +324,14 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& file) {
         if (!file.TemporaryOpened)
             return; // never started: nothing was written
         file.TemporaryOpened = false;
+        // The lock goes after the rename or the removal: until then the name is in use.
+        struct TUnlock {
+            int& fd;
+            ~TUnlock() {
+                UnlockTemporaryOutput(fd);
+                fd = -1;
+            }
+        } unlock{file.TemporaryLock};
         std::error_code ec;
         if (!file.Keep) {
             std::filesystem::remove(file.TemporaryName, ec);
@@ -354,6 +363,7 @@ void TCustomFFmpeg::OpenTemporaryOutputs() {
         if (ret < 0)
             throw FFmpegException(LibraryErrorText(file.FileName, ret));
         file.TemporaryOpened = true;
+        file.TemporaryLock = LockTemporaryOutput(file.TemporaryName);
     }
 }
 

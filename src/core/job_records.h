@@ -157,6 +157,7 @@ struct TOutputFile {
     // network addresses).
     std::string TemporaryName;
     bool TemporaryOpened = false;
+    int TemporaryLock = -1; // held while the temporary file is written
     bool Keep = false;
 };
 

@@ -10,6 +10,7 @@ extern "C" {
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,4 +72,29 @@ int CheckOutputWritable(const std::string& path) {
     if (!existed)
         ::unlink(path.c_str());
     return 0;
+}
+
+int LockTemporaryOutput(const std::string& temporaryName) {
+    const int fd = ::open(temporaryName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void UnlockTemporaryOutput(int lockFd) {
+    if (lockFd >= 0)
+        ::close(lockFd); // closing the descriptor releases the lock
+}
+
+bool TemporaryOutputInUse(const std::string& finalName) {
+    const int fd = ::open(TemporaryOutputName(finalName).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const bool inUse = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return inUse;
 }

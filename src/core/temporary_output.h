@@ -15,6 +15,15 @@ inline constexpr const char* kTemporaryOutputMarker = ".kdpart";
 // A name whose last part would grow past 255 bytes is shortened (its start and a hash of it).
 std::string TemporaryOutputName(const std::string& finalName);
 
+// The writer of a temporary file holds a lock on it (flock) until it ends, so that one left by a
+// process that was killed can be told from one being written now: the lock dies with its process.
+// Returns the descriptor holding the lock (-1 when it could not be taken).
+int LockTemporaryOutput(const std::string& temporaryName);
+void UnlockTemporaryOutput(int lockFd);
+
+// True when the temporary file of `finalName` exists and its writer is still at work.
+bool TemporaryOutputInUse(const std::string& finalName);
+
 // True for a name the library would open as a local file that is, or will be, a regular file:
 // no protocol prefix ("rtp://", "pipe:", "unicode:utf8:"), not "-", not an existing device,
 // pipe or directory.

@@ -91,8 +91,9 @@ std::string NumberedName(const std::string& base, const std::string& ext, const 
 }
 
 bool NameExists(const std::string& path) {
-    // Another row's output being written sits under its temporary name until it ends.
-    return FileExists(path) || FileExists(TemporaryOutputName(path));
+    // An output being written sits under its temporary name until it ends; one that a killed
+    // run left behind does not take the name (converting again replaces it).
+    return FileExists(path) || TemporaryOutputInUse(path);
 }
 
 std::string UniqueOutputName(const std::string& path, bool autoRename) {

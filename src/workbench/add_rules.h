@@ -45,8 +45,8 @@ std::string UniqueOutputName(const std::string& path, bool autoRename, const TNa
 std::string NumberedName(const std::string& base, const std::string& ext, const TNameTaken& taken);
 std::string StartOutputName(const std::string& path, bool autoRename, const std::string& sourceFile,
                             const TNameTaken& taken);
-// True when a file (of any kind) exists at `path`, or the temporary file of an output being
-// written to `path`.
+// True when a file (of any kind) exists at `path`, or the temporary file of an output that is
+// being written to `path` now.
 bool NameExists(const std::string& path);
 
 // True when both paths name the same existing file (same device and inode), or, when the output

@@ -234,6 +234,30 @@ TEST_F(ScaleOutTest, AStoppedOrKilledTaskLeavesNoFinalFileAndTheNextRunCompletes
     EXPECT_EQ(collect.exitCode, 0) << collect.Dump();
 }
 
+TEST_F(ScaleOutTest, AKilledConvertRunAgainKeepsItsNames) {
+    // The temporary file a killed run leaves does not take the name: converting again writes
+    // long.avi (not long(New_1).avi) and replaces it.
+    const std::string src = Src(Fixture::Long30sDat, "long.DAT");
+    const std::vector<std::string> args = {
+        "convert", "--format", "501", "--output-dir", (dir_ / "out").string(), src};
+    bool killed = false;
+    RunCli(args, std::chrono::seconds(120), [&](const std::string& line, pid_t pid) {
+        if (!killed && line.find(" | 转换中...") != std::string::npos) {
+            killed = true;
+            kill(pid, SIGKILL);
+        }
+    });
+    ASSERT_TRUE(killed);
+    ASSERT_TRUE(fs::exists(dir_ / "out" / "long.avi.kdpart"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "long.avi"));
+    const CliResult again = RunCli(args, std::chrono::seconds(120));
+    EXPECT_EQ(again.exitCode, 0) << again.Dump();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / "out"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"long.avi"});
+}
+
 TEST_F(ScaleOutTest, ExitStatusesTellTheSchedulerWhetherToRetry) {
     const std::string good = Src(Fixture::VcdPalDat, "good.DAT");
     const std::string spoilt = Src(Fixture::VcdPalDat, "spoilt.DAT");

@@ -104,7 +104,8 @@ TEST_F(JobTest, TheOutputTakesItsNameOnlyWhenTheRunEnds) {
             std::string text;
             in >> text;
             finalUntouched = finalUntouched && text == "old";
-            temporaryThere = temporaryThere && std::filesystem::exists(output + ".kdpart");
+            temporaryThere = temporaryThere && std::filesystem::exists(output + ".kdpart") &&
+                             TemporaryOutputInUse(output);
             if (stop)
                 j->Stop(false);
         };
@@ -116,6 +117,7 @@ TEST_F(JobTest, TheOutputTakesItsNameOnlyWhenTheRunEnds) {
         EXPECT_EQ(job.Finished(), !stop);
         EXPECT_FALSE(job.ExceptionRaised()) << job.ExceptionMessage();
         EXPECT_FALSE(std::filesystem::exists(output + ".kdpart"));
+        EXPECT_FALSE(TemporaryOutputInUse(output));
         const fixtures::MediaSummary s = fixtures::Summarize(output);
         ASSERT_TRUE(s.opened) << output << ": " << s.error;
         EXPECT_EQ(s.format, "avi");
