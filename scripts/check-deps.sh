@@ -77,9 +77,10 @@ while IFS= read -r d; do search_dirs+=("$d"); done < <(
     echo | g++ -std=c++20 -xc++ -E -v - 2>&1 |
         sed -n '/#include <...> search starts here:/,/End of search list./p' | sed '1d;$d' | sed 's/^ *//')
 # The include folders of the packages the CMake files use (Qt, SDL, ...): every sub-folder of the
-# system include folders may hold a library's headers.
+# system include folders, and theirs (Qt's module folders: qt6/QtCore/QUrl), may hold a library's
+# headers.
 for base in /usr/include /usr/include/x86_64-linux-gnu; do
-    for d in "$base"/*/; do search_dirs+=("${d%/}"); done
+    for d in "$base"/*/ "$base"/*/*/; do search_dirs+=("${d%/}"); done
 done
 own_dirs=()
 while IFS= read -r d; do own_dirs+=("$d"); done < <(find src tests fuzz bench -type d 2>/dev/null)
