@@ -18,6 +18,7 @@ extern "C" {
 
 #include <array>
 #include <atomic>
+#include <complex>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -99,6 +100,7 @@ struct TPipeline {
     void Display();
     void PictureDisplay();
     void AudioDisplay();
+    void SpectrumDisplay(const std::vector<int16_t>& samples, int iStart, int channels);
     void OpenSurface(bool force);
     void FrameHook(AVFrame* frame, double pts);
     void BlendSubtitle(AVFrame* frame, const AVSubtitleRect& rect);
@@ -159,7 +161,10 @@ struct TPipeline {
     std::vector<int16_t> sampleArray = std::vector<int16_t>(kSampleArraySize); // sampleMutex
     int sampleArrayIndex = 0;                                                  // sampleMutex
     int lastIStart = 0;
-    TBitmap waveBitmap;
+    TBitmap waveBitmap; // play thread
+    int rdftBits = 0;   // the spectrum's transform size in bits (play thread)
+    int rdftColumn = 0; // the spectrum's next column
+    std::vector<std::complex<float>> rdftData;
 
     // ---- subtitles
     int subtitleStream = -1;
