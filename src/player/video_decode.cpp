@@ -233,7 +233,9 @@ int TPipeline::GetVideoFrame(AVFrame* frame, int64_t& pts, int64_t& pos) {
                 skipFramesIndex -= std::max(skipFrames, 1.0f);
                 return 1;
             }
+            // Skipped before it reached the queue: late pictures, counted as dropped.
             av_frame_unref(frame);
+            player->RecordDropped();
             continue;
         }
         if (err != AVERROR(EAGAIN) && err != AVERROR_EOF)
