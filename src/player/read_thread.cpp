@@ -438,7 +438,6 @@ int TPipeline::ComponentOpen(int streamIndex) {
         videoStream = streamIndex;
         videoSt = st;
         videoDec = std::move(dec);
-        sampleAspect = st->sample_aspect_ratio;
         videoq.Init();
         videoThread = std::thread([this] { VideoThread(); });
         break;

@@ -89,7 +89,7 @@ void TPipeline::Refresh(bool advance) {
                                  : vp.targetClock + VideoClock() - vp.pts;
             }
             if (player->FrameDrop != 0 && time > nextTarget && !captureDevice) {
-                skipFrames = static_cast<float>(skipFrames * 1.05);
+                skipFrames = static_cast<float>(skipFrames.load() * 1.05);
                 if (queued > 1 || time > nextTarget + 0.5) {
                     DropReadPicture();
                     dropped = true;
