@@ -317,6 +317,13 @@ void TPipeline::DoSeek() {
         if (videoStream >= 0)
             player->pictureShownEvent_.Set();
     } else {
+        // The flags go first: the decoder may take the flush marker the moment it is queued,
+        // and must then find them set for this seek (or it would drop pictures forever).
+        dropUntilFlushed = true;
+        if (videoStream >= 0) {
+            flushed = false;
+            player->pictureShownEvent_.Reset();
+        }
         if (audioStream >= 0) {
             audioq.Flush();
             audioq.PutFlush();
@@ -328,15 +335,14 @@ void TPipeline::DoSeek() {
         if (videoStream >= 0) {
             videoq.Flush();
             videoq.PutFlush();
-            flushed = false;
-            player->pictureShownEvent_.Reset();
         }
     }
     eofReported = false;
     drained = false;
     endSignalled = false;
     seekReq = false;
-    dropUntilFlushed = true;
+    // A failed seek queues no flush marker, so nothing would ever end the dropping: the pictures
+    // simply go on.
     player->seekDoneEvent_.Set();
     if (videoStream < 0)
         player->seeking_ = false;

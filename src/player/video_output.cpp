@@ -60,7 +60,7 @@ void TPipeline::Refresh(bool advance) {
             TPicture& vp = pictq[pictqRindex];
             if (paused) {
                 // Paused: only the first picture after opening or seeking is put on screen.
-                if (!pictureDisplayedSinceFlush) {
+                if (!pictureDisplayedSinceFlush || vp.afterFlush) {
                     videoCurrentPts = vp.pts;
                     videoCurrentPtsDrift = vp.pts - NowSeconds();
                     videoCurrentPos = vp.pos;
@@ -88,7 +88,8 @@ void TPipeline::Refresh(bool advance) {
                                  ? pictq[(pictqRindex + 1) % kPictureQueueSize].targetClock
                                  : vp.targetClock + VideoClock() - vp.pts;
             }
-            if (player->FrameDrop != 0 && time > nextTarget && !captureDevice) {
+            // The first picture after a seek is the one the user asked for: never dropped.
+            if (player->FrameDrop != 0 && time > nextTarget && !captureDevice && !vp.afterFlush) {
                 skipFrames = static_cast<float>(skipFrames.load() * 1.05);
                 if (queued > 1 || time > nextTarget + 0.5) {
                     DropReadPicture();
