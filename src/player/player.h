@@ -168,7 +168,8 @@ private:
     std::atomic<bool> mute_{false};
 
     // Held by the play thread while it handles one event; Stop takes it to close a stuck pipeline.
-    std::timed_mutex apiMutex_;
+    std::mutex apiMutex_;
+    std::atomic<bool> destroying_{false}; // no handler is called any more
     TSyncEvent seekDoneEvent_{true};
     TSyncEvent pictureShownEvent_{true};
     TSyncEvent playThreadDoneEvent_{true};

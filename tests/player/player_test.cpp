@@ -24,6 +24,8 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UseDummyAudio();
+        // A first thread makes a thread checker start its own helper thread before the count.
+        std::thread([] {}).join();
         threadsBefore_ = ThreadCount();
         player_ = std::make_unique<TVIVeziza>();
         player_->TriggerEventInMainThread = false;
