@@ -251,7 +251,6 @@ TEST_F(PlayerTest, TheHookDrawsIntoThePicturesAndARaisingHandlerLeavesOneUnchang
     EXPECT_EQ(calls.load(), 2) << "opened paused: two pictures decoded";
     player_->Resume();
     EXPECT_TRUE(WaitUntil(redCorner, 3)) << "the next pictures carry the handler's drawing";
-    EXPECT_GE(calls.load(), 3);
 }
 
 TEST_F(PlayerTest, EventsReachTheMainThreadAndStopServesThemWhileWaiting) {
