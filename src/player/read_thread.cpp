@@ -15,6 +15,7 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +49,13 @@ TPipeline::~TPipeline() {
 bool TPipeline::StreamOpen(const std::string& name, bool openPaused) {
     if (Utf8Length(name) >= kMaxFileNameChars) {
         player->SetLastError(LibraryErrorText(name, AVERROR(ENAMETOOLONG)));
+        return false;
+    }
+    // A pipe or a device would keep the read thread waiting for bytes that may never come, and
+    // Open (on the GUI thread) waiting for the read thread.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        player->SetLastError(name + ": not a regular file");
         return false;
     }
     if (openPaused) {

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace playertest;
@@ -311,12 +313,17 @@ TEST_F(PlayerTest, StopWhilePlayingJoinsEveryThread) {
 }
 
 TEST_F(PlayerTest, AFileThatCannotBeOpenedGivesItsReasonAndLeavesNoThread) {
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("kd_player_fifo_" + std::to_string(::getpid())))
+            .string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         std::string reason;
     } cases[] = {
         {fixtures::Path(Fixture::EmptyDat), "could not find codec parameters"},
         {"/nonexistent/kd/none.DAT", "No such file or directory"},
+        {fifo, "not a regular file"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(player_->Open(c.path, &surface_, true));
@@ -325,6 +332,7 @@ TEST_F(PlayerTest, AFileThatCannotBeOpenedGivesItsReasonAndLeavesNoThread) {
         EXPECT_FALSE(player_->Playing());
         EXPECT_EQ(ThreadCount(), threadsBefore_);
     }
+    std::filesystem::remove(fifo);
 }
 
 } // namespace
