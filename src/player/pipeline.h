@@ -18,6 +18,7 @@ extern "C" {
 
 #include <array>
 #include <atomic>
+#include <complex>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -99,6 +100,7 @@ struct TPipeline {
     void Display();
     void PictureDisplay();
     void AudioDisplay();
+    void SpectrumDisplay(const std::vector<int16_t>& samples, int iStart, int channels);
     void OpenSurface(bool force);
     void FrameHook(AVFrame* frame, double pts);
     void BlendSubtitle(AVFrame* frame, const AVSubtitleRect& rect);
@@ -119,14 +121,14 @@ struct TPipeline {
     int seekFlags = 0;
     int64_t seekPos = 0;
     int64_t seekRel = 0;
-    int readPauseReturn = 0;
+    std::atomic<int> readPauseReturn{0};
 
     // ---- format
     avp::InputFormatPtr ic; // read thread opens it; closed by the read thread's clean-up
     std::string forcedFormat;
 
     // ---- audio
-    int audioStream = -1;
+    std::atomic<int> audioStream{-1};
     AVStream* audioSt = nullptr;
     int avSyncType = 0;
     double externalClock = 0;
@@ -154,15 +156,18 @@ struct TPipeline {
     std::atomic<double> audioClockAtCallback{0}; // what plays at audioCallbackTime
 
     // ---- visualisation
-    int showMode = 0;
+    std::atomic<int> showMode{0};
     std::mutex sampleMutex;
     std::vector<int16_t> sampleArray = std::vector<int16_t>(kSampleArraySize); // sampleMutex
     int sampleArrayIndex = 0;                                                  // sampleMutex
     int lastIStart = 0;
-    TBitmap waveBitmap;
+    TBitmap waveBitmap; // play thread
+    int rdftBits = 0;   // the spectrum's transform size in bits (play thread)
+    int rdftColumn = 0; // the spectrum's next column
+    std::vector<std::complex<float>> rdftData;
 
     // ---- subtitles
-    int subtitleStream = -1;
+    std::atomic<int> subtitleStream{-1};
     int textSubtitleIndex = -1; // text subtitles: their ordinal among the subtitle streams
     AVStream* subtitleSt = nullptr;
     avp::CodecContextPtr subtitleDec;
@@ -180,22 +185,21 @@ struct TPipeline {
     double videoClock = 0; // video thread: the time of the next picture
 
     // ---- video
-    int videoStream = -1;
+    std::atomic<int> videoStream{-1};
     AVStream* videoSt = nullptr;
     avp::CodecContextPtr videoDec; // video thread
     TPacketQueue videoq;
     std::atomic<double> videoCurrentPts{0};
     std::atomic<double> videoCurrentPtsDrift{0};
-    int64_t videoCurrentPos = -1;
+    std::atomic<int64_t> videoCurrentPos{-1};
     std::array<TPicture, kPictureQueueSize> pictq;
     int pictqSize = 0, pictqRindex = 0, pictqWindex = 0; // pictqMutex
     std::mutex pictqMutex;
     std::condition_variable pictqCond;
     avp::FramePtr shownFrame; // play thread, under pictqMutex: the picture on display
     double shownPts = 0;
-    bool pictureDisplayedSinceFlush = false; // play thread
-    int graphWidth = 0, graphHeight = 0;     // the filter graph's output size
-    AVRational sampleAspect{0, 1};
+    bool pictureDisplayedSinceFlush = false;        // play thread
+    std::atomic<int> graphWidth{0}, graphHeight{0}; // the filter graph's output size
 
     // ---- file
     std::string fileName;
@@ -209,7 +213,7 @@ struct TPipeline {
     int64_t lastPtsForFaultDetection = INT64_MIN;
 
     // ---- video filter
-    float skipFrames = 1.0f;
+    std::atomic<float> skipFrames{1.0f}; // video thread and play thread
     float skipFramesIndex = 0.0f;
     std::atomic<bool> refreshPending{false};
 

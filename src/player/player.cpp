@@ -57,11 +57,14 @@ TCustomPlayer::TCustomPlayer(TFFBaseComponent* owner)
     : TFFBaseComponent(owner), probe_(std::make_unique<TAVProbe>(this)) {}
 
 TCustomPlayer::~TCustomPlayer() {
+    // The handlers go quiet first; they are cleared once no thread can read them.
+    destroying_ = true;
+    Hook = false;
+    Stop(true);
+    JoinThreads();
     OnPosition = nullptr;
     OnState = nullptr;
     OnHook = nullptr;
-    Stop(true);
-    JoinThreads();
 }
 
 void TCustomPlayer::SetAspectRatio(float value) {
@@ -218,6 +221,12 @@ bool TCustomPlayer::Open(const std::string& fileName, IVideoSurface* surface, bo
     }
     ring_.Clear();
     playEvents_.Clear();
+    {
+        // Before the new video thread can use them.
+        std::lock_guard lk(snapshotMutex_);
+        hookConverter_.Reset();
+        snapshotConverter_.Reset();
+    }
     auto pipeline = std::make_shared<TPipeline>(this);
     pipeline->surface = DisableDisplay ? nullptr : surface;
     if (!pipeline->StreamOpen(fileName, paused)) {
@@ -236,11 +245,6 @@ bool TCustomPlayer::Open(const std::string& fileName, IVideoSurface* surface, bo
     surface_ = surface;
     probe_->AttachContext(pipeline->ic.get());
 
-    {
-        std::lock_guard lk(snapshotMutex_);
-        hookConverter_.Reset();
-        snapshotConverter_.Reset();
-    }
     if (OnFileOpen) {
         const int64_t duration = pipeline->imageSequence ? 0 : pipeline->fileDuration;
         int fw = -1, fh = -1;
@@ -356,10 +360,10 @@ void TCustomPlayer::EventThreadRun() {
     for (;;) {
         const TRingEvent e = ring_.Pop();
         if (e.kind == rkPosition) {
-            if (OnPosition)
+            if (OnPosition && !destroying_)
                 Raise([&] { OnPosition(this, e.pts); });
         } else if (e.kind == rkState) {
-            if (OnState)
+            if (OnState && !destroying_)
                 Raise([&] { OnState(this, e.state); });
             if (e.state == psStop)
                 break;
@@ -439,8 +443,13 @@ void TCustomPlayer::Stop(bool wait) {
             break;
         if (!GetPipeline())
             break;
+        // The API mutex with a 100 ms limit (polled: a timed lock is not what every thread
+        // checker understands).
         std::unique_lock api(apiMutex_, std::defer_lock);
-        if (!api.try_lock_for(std::chrono::milliseconds(100)))
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (!api.try_lock() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!api.owns_lock())
             continue;
         auto p = GetPipeline();
         if (!p)

@@ -27,7 +27,7 @@ struct TPipeline;
 // Measurements of one playback, for the command line's --stats and the benchmark.
 struct TPlayerStats {
     int shown = 0;                // pictures shown while playing
-    int dropped = 0;              // late pictures dropped
+    int dropped = 0;              // late pictures dropped (by the decoder or the display)
     double firstPictureMs = -1;   // from Open to the first picture shown
     double seekMs = -1;           // from the last Seek to the first picture shown after it
     std::vector<double> avDiffMs; // |picture time − audio clock| of each picture shown, playing
@@ -168,7 +168,8 @@ private:
     std::atomic<bool> mute_{false};
 
     // Held by the play thread while it handles one event; Stop takes it to close a stuck pipeline.
-    std::timed_mutex apiMutex_;
+    std::mutex apiMutex_;
+    std::atomic<bool> destroying_{false}; // no handler is called any more
     TSyncEvent seekDoneEvent_{true};
     TSyncEvent pictureShownEvent_{true};
     TSyncEvent playThreadDoneEvent_{true};

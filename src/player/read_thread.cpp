@@ -15,6 +15,7 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +49,13 @@ TPipeline::~TPipeline() {
 bool TPipeline::StreamOpen(const std::string& name, bool openPaused) {
     if (Utf8Length(name) >= kMaxFileNameChars) {
         player->SetLastError(LibraryErrorText(name, AVERROR(ENAMETOOLONG)));
+        return false;
+    }
+    // A pipe or a device would keep the read thread waiting for bytes that may never come, and
+    // Open (on the GUI thread) waiting for the read thread.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        player->SetLastError(name + ": not a regular file");
         return false;
     }
     if (openPaused) {
@@ -317,6 +325,13 @@ void TPipeline::DoSeek() {
         if (videoStream >= 0)
             player->pictureShownEvent_.Set();
     } else {
+        // The flags go first: the decoder may take the flush marker the moment it is queued,
+        // and must then find them set for this seek (or it would drop pictures forever).
+        dropUntilFlushed = true;
+        if (videoStream >= 0) {
+            flushed = false;
+            player->pictureShownEvent_.Reset();
+        }
         if (audioStream >= 0) {
             audioq.Flush();
             audioq.PutFlush();
@@ -328,15 +343,14 @@ void TPipeline::DoSeek() {
         if (videoStream >= 0) {
             videoq.Flush();
             videoq.PutFlush();
-            flushed = false;
-            player->pictureShownEvent_.Reset();
         }
     }
     eofReported = false;
     drained = false;
     endSignalled = false;
     seekReq = false;
-    dropUntilFlushed = true;
+    // A failed seek queues no flush marker, so nothing would ever end the dropping: the pictures
+    // simply go on.
     player->seekDoneEvent_.Set();
     if (videoStream < 0)
         player->seeking_ = false;
@@ -438,7 +452,6 @@ int TPipeline::ComponentOpen(int streamIndex) {
         videoStream = streamIndex;
         videoSt = st;
         videoDec = std::move(dec);
-        sampleAspect = st->sample_aspect_ratio;
         videoq.Init();
         videoThread = std::thread([this] { VideoThread(); });
         break;

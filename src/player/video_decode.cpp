@@ -175,7 +175,6 @@ void TPipeline::VideoThread() {
                                       : static_cast<double>(filtered->pts) * av_q2d(tb);
             graphWidth = filtered->width & ~1;
             graphHeight = filtered->height & ~1;
-            sampleAspect = filtered->sample_aspect_ratio;
             if (OutputPicture(filtered.get(), ptsSec, pos, afterFlush) < 0) {
                 failed = true;
                 break;
@@ -229,11 +228,14 @@ int TPipeline::GetVideoFrame(AVFrame* frame, int64_t& pts, int64_t& pos) {
                 pts = 0;
             pos = frame->pkt_pos;
             skipFramesIndex += 1;
-            if (skipFramesIndex >= skipFrames) {
-                skipFramesIndex -= std::max(skipFrames, 1.0f);
+            const float ratio = skipFrames.load();
+            if (skipFramesIndex >= ratio) {
+                skipFramesIndex -= std::max(ratio, 1.0f);
                 return 1;
             }
+            // Skipped before it reached the queue: late pictures, counted as dropped.
             av_frame_unref(frame);
+            player->RecordDropped();
             continue;
         }
         if (err != AVERROR(EAGAIN) && err != AVERROR_EOF)
@@ -286,7 +288,7 @@ int TPipeline::OutputPicture(AVFrame* src, double pts, int64_t pos, bool afterFl
     {
         std::unique_lock lk(pictqMutex);
         if (pictqSize >= kPictureQueueSize && !refreshPending)
-            skipFrames = std::max(skipFrames * 0.95f, 0.95f);
+            skipFrames = std::max(skipFrames.load() * 0.95f, 0.95f);
         pictqCond.wait(lk, [this] { return pictqSize < kPictureQueueSize || videoq.Aborted(); });
         if (videoq.Aborted())
             return -1;

@@ -12,6 +12,7 @@ extern "C" {
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <complex>
 
 void TPipeline::RefreshThread() {
     while (!abortRequest) {
@@ -59,7 +60,7 @@ void TPipeline::Refresh(bool advance) {
             TPicture& vp = pictq[pictqRindex];
             if (paused) {
                 // Paused: only the first picture after opening or seeking is put on screen.
-                if (!pictureDisplayedSinceFlush) {
+                if (!pictureDisplayedSinceFlush || vp.afterFlush) {
                     videoCurrentPts = vp.pts;
                     videoCurrentPtsDrift = vp.pts - NowSeconds();
                     videoCurrentPos = vp.pos;
@@ -87,8 +88,9 @@ void TPipeline::Refresh(bool advance) {
                                  ? pictq[(pictqRindex + 1) % kPictureQueueSize].targetClock
                                  : vp.targetClock + VideoClock() - vp.pts;
             }
-            if (player->FrameDrop != 0 && time > nextTarget && !captureDevice) {
-                skipFrames = static_cast<float>(skipFrames * 1.05);
+            // The first picture after a seek is the one the user asked for: never dropped.
+            if (player->FrameDrop != 0 && time > nextTarget && !captureDevice && !vp.afterFlush) {
+                skipFrames = static_cast<float>(skipFrames.load() * 1.05);
                 if (queued > 1 || time > nextTarget + 0.5) {
                     DropReadPicture();
                     dropped = true;
@@ -247,7 +249,10 @@ void TPipeline::AudioDisplay() {
         std::lock_guard lk(sampleMutex);
         samples = sampleArray;
         if (!paused) {
-            const int dataUsed = width;
+            int rdftBits = 1;
+            while ((1 << rdftBits) < 2 * height)
+                ++rdftBits;
+            const int dataUsed = showMode == 1 ? width : (1 << rdftBits);
             int delay = (audioBufSize - audioBufIndex) / (2 * channels);
             const int64_t cb = audioCallbackTime.load();
             if (cb != 0) {
@@ -263,7 +268,7 @@ void TPipeline::AudioDisplay() {
             iStart = xpos;
             // Start where the wave crosses zero on its steepest fall, so that it stands still.
             int best = INT_MIN;
-            for (int i = 0; i < 1000; i += channels) {
+            for (int i = 0; showMode == 1 && i < 1000; i += channels) {
                 const int idx = (kSampleArraySize + xpos - i) % kSampleArraySize;
                 const int a = samples[idx];
                 const int b = samples[(idx + 4 * channels) % kSampleArraySize];
@@ -279,6 +284,10 @@ void TPipeline::AudioDisplay() {
         } else {
             iStart = lastIStart;
         }
+    }
+    if (showMode == 2) {
+        SpectrumDisplay(samples, iStart, channels);
+        return;
     }
     waveBitmap.FillRect(0, 0, width, height, 0, 0, 0);
     const int h = height / channels;
@@ -297,6 +306,77 @@ void TPipeline::AudioDisplay() {
     }
     for (int ch = 1; ch < channels; ++ch)
         waveBitmap.FillRect(0, ch * h, width, 1, 255, 255, 255);
+    surface->ShowBitmap(waveBitmap);
+}
+
+namespace {
+
+// In-place radix-2 FFT of n (a power of two) complex values.
+void Fft(std::complex<float>* a, int n) {
+    for (int i = 1, j = 0; i < n; ++i) {
+        int bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (int len = 2; len <= n; len <<= 1) {
+        const double angle = -2 * M_PI / len;
+        const std::complex<float> step(static_cast<float>(std::cos(angle)),
+                                       static_cast<float>(std::sin(angle)));
+        for (int i = 0; i < n; i += len) {
+            std::complex<float> w(1.0f, 0.0f);
+            for (int k = 0; k < len / 2; ++k) {
+                const std::complex<float> u = a[i + k];
+                const std::complex<float> v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void TPipeline::SpectrumDisplay(const std::vector<int16_t>& samples, int iStart, int channels) {
+    int bits = 1;
+    while ((1 << bits) < 2 * height)
+        ++bits;
+    const int freqs = 1 << (bits - 1);
+    const int n = 2 * freqs;
+    if (bits != rdftBits) {
+        rdftBits = bits;
+        rdftData.assign(static_cast<size_t>(n) * 2, std::complex<float>());
+        waveBitmap.FillRect(0, 0, width, height, 0, 0, 0);
+    }
+    const int shown = std::min(channels, 2);
+    for (int ch = 0; ch < shown; ++ch) {
+        std::complex<float>* data = rdftData.data() + static_cast<size_t>(ch) * n;
+        int i = (iStart + ch) % kSampleArraySize;
+        for (int x = 0; x < n; ++x) {
+            const double w = (x - freqs) / static_cast<double>(freqs);
+            data[x] = std::complex<float>(static_cast<float>(samples[i] * (1.0 - w * w)), 0.0f);
+            i = (i + channels) % kSampleArraySize;
+        }
+        Fft(data, n);
+    }
+    const double w = 1.0 / std::sqrt(static_cast<double>(freqs));
+    auto magnitude = [&](int ch, int y) {
+        const double m = std::sqrt(w * std::abs(rdftData[static_cast<size_t>(ch) * n + y]));
+        return static_cast<int>(std::min(255.0, std::round(m)));
+    };
+    if (rdftColumn >= width)
+        rdftColumn = 0;
+    for (int y = 0; y < height && y < freqs; ++y) {
+        const int a = magnitude(0, y);
+        // One channel: its magnitude serves for both colours.
+        const int b = shown > 1 ? magnitude(1, y) : a;
+        waveBitmap.FillRect(rdftColumn, height - 1 - y, 1, 1, static_cast<uint8_t>((a + b) / 2),
+                            static_cast<uint8_t>(b), static_cast<uint8_t>(a));
+    }
+    ++rdftColumn;
     surface->ShowBitmap(waveBitmap);
 }
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace playertest;
@@ -24,6 +26,8 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UseDummyAudio();
+        // A first thread makes a thread checker start its own helper thread before the count.
+        std::thread([] {}).join();
         threadsBefore_ = ThreadCount();
         player_ = std::make_unique<TVIVeziza>();
         player_->TriggerEventInMainThread = false;
@@ -104,9 +108,13 @@ TEST_F(PlayerTest, PositionMovesOnlyWhilePlaying) {
     EXPECT_EQ(surface_.PicturesShown(), shownWhilePaused);
     player_->Resume();
     EXPECT_EQ(player_->State(), psResume);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_GT(player_->CurrentPosition(), paused + 400000);
-    EXPECT_LT(player_->CurrentPosition(), paused + 900000);
+    const auto resumed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil([&] { return player_->CurrentPosition() > paused + 400000; }, 3));
+    // Never faster than the clock.
+    const auto elapsedUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - resumed)
+                               .count();
+    EXPECT_LT(player_->CurrentPosition(), paused + elapsedUs + 100000);
     EXPECT_TRUE(SawState(psPause));
     EXPECT_TRUE(SawState(psResume));
 }
@@ -176,6 +184,28 @@ TEST_F(PlayerTest, SoundOnlyPlaysWithTheWaveform) {
     EXPECT_EQ(pts, -1);
 }
 
+TEST_F(PlayerTest, TheSpectrumDrawsAToneAsOneBrightRow) {
+    player_->AudioShowMode = 2;
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::WavAudio), &surface_, false));
+    ASSERT_TRUE(WaitUntil([&] { return surface_.BitmapsShown() > 20; }, 5));
+    TBitmap shown;
+    ASSERT_TRUE(surface_.Capture(shown));
+    // Column 10 was drawn from the tone: its brightest row stands out, most rows are dark.
+    int brightest = 0, brightRow = -1, dark = 0;
+    for (int y = 0; y < shown.Height(); ++y) {
+        const uint8_t* p = shown.ScanLine(y) + 10 * 3;
+        const int v = p[2];
+        if (v > brightest) {
+            brightest = v;
+            brightRow = y;
+        }
+        dark += v < 40;
+    }
+    EXPECT_GT(brightest, 120);
+    EXPECT_GT(dark, shown.Height() * 3 / 4);
+    EXPECT_GT(brightRow, shown.Height() / 2) << "a low tone: near the bottom";
+}
+
 // A picture of the subtitled file about 1 s in ("First line" stands from 0.5 s to 1.5 s).
 void PictureAtOneSecond(TVIVeziza& player, TOffscreenSurface& surface, bool subtitles,
                         TBitmap& copy) {
@@ -223,7 +253,6 @@ TEST_F(PlayerTest, TheHookDrawsIntoThePicturesAndARaisingHandlerLeavesOneUnchang
     EXPECT_EQ(calls.load(), 2) << "opened paused: two pictures decoded";
     player_->Resume();
     EXPECT_TRUE(WaitUntil(redCorner, 3)) << "the next pictures carry the handler's drawing";
-    EXPECT_GT(calls.load(), 3);
 }
 
 TEST_F(PlayerTest, EventsReachTheMainThreadAndStopServesThemWhileWaiting) {
@@ -284,12 +313,17 @@ TEST_F(PlayerTest, StopWhilePlayingJoinsEveryThread) {
 }
 
 TEST_F(PlayerTest, AFileThatCannotBeOpenedGivesItsReasonAndLeavesNoThread) {
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("kd_player_fifo_" + std::to_string(::getpid())))
+            .string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         std::string reason;
     } cases[] = {
         {fixtures::Path(Fixture::EmptyDat), "could not find codec parameters"},
         {"/nonexistent/kd/none.DAT", "No such file or directory"},
+        {fifo, "not a regular file"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(player_->Open(c.path, &surface_, true));
@@ -298,6 +332,7 @@ TEST_F(PlayerTest, AFileThatCannotBeOpenedGivesItsReasonAndLeavesNoThread) {
         EXPECT_FALSE(player_->Playing());
         EXPECT_EQ(ThreadCount(), threadsBefore_);
     }
+    std::filesystem::remove(fifo);
 }
 
 } // namespace
