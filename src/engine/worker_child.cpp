@@ -22,22 +22,36 @@ namespace {
 
 // The test-only fault: what to do, and at which progress report.
 struct TFault {
-    enum { None, Segv, Abort, Hang, Oom } Kind = None;
+    enum { None, Segv, Abort, Exit, Hang, Oom } Kind = None;
     int AtReport = 0;
 };
 
-TFault ReadFault() {
+// "KIND:N" or "KIND:N:TEXT"; with TEXT only a task with a file name containing it is hit.
+TFault ReadFault(const TWorkerTaskSpec& spec) {
     TFault fault;
-    const char* text = std::getenv("KD_WORKER_FAULT_INJECT");
-    if (text == nullptr)
+    const char* value = std::getenv("KD_WORKER_FAULT_INJECT");
+    if (value == nullptr)
         return fault;
-    const char* colon = std::strchr(text, ':');
-    const std::string kind(text, colon ? static_cast<size_t>(colon - text) : std::strlen(text));
-    fault.AtReport = colon ? std::atoi(colon + 1) : 0;
+    const std::string text = value;
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    const std::string kind = text.substr(0, first);
+    if (first != std::string::npos)
+        fault.AtReport = std::atoi(text.c_str() + first + 1);
+    if (second != std::string::npos) {
+        const std::string needle = text.substr(second + 1);
+        bool named = spec.InputFile.find(needle) != std::string::npos;
+        for (const auto& output : spec.Outputs)
+            named = named || output.FileName.find(needle) != std::string::npos;
+        if (!named)
+            return fault;
+    }
     if (kind == "segv")
         fault.Kind = TFault::Segv;
     else if (kind == "abort")
         fault.Kind = TFault::Abort;
+    else if (kind == "exit")
+        fault.Kind = TFault::Exit;
     else if (kind == "hang")
         fault.Kind = TFault::Hang;
     else if (kind == "oom")
@@ -59,6 +73,8 @@ void Trigger(const TFault& fault) {
         break;
     case TFault::Abort:
         std::abort();
+    case TFault::Exit:
+        std::_Exit(7);
     case TFault::Hang:
         Hang();
     case TFault::Oom: {
@@ -111,7 +127,7 @@ int RunWorkerChild(int commandFd, int reportFd) {
     if (task.Kind != TWorkerMessage::Task)
         return 3;
     const TWorkerTaskSpec& spec = task.Spec;
-    const TFault fault = ReadFault();
+    const TFault fault = ReadFault(spec);
 
     TReporter reporter(reportFd);
     reporter.Send(EncodeHello());
