@@ -123,9 +123,18 @@ def text(line, y, size):
             'stroke-width="0.6" paint-order="stroke">%s</text>' % (y, size, line))
 
 
-def fit(line, widest):
+def fit(line, widest, tallest):
     """A font size that keeps the line inside `widest` pixels (bold glyphs ~0.68 em wide)."""
-    return max(6, min(17, int(widest / (0.68 * max(1, len(line))))))
+    return max(6, min(tallest, int(widest / (0.68 * max(1, len(line))))))
+
+
+# Where the names go on each drawing: centre line and width of the free area (its screen, label
+# or body), and the largest font size that suits it.
+TEXT_AREA = {
+    "video": (30, 50, 17), "audio": (34, 44, 15), "disc": (30, 42, 15), "phone": (30, 29, 12),
+    "tablet": (30, 42, 14), "tv": (26, 52, 15), "box": (31, 50, 14), "player": (19, 30, 11),
+    "console": (31, 30, 11), "pc": (24, 46, 14),
+}
 
 
 def picture(entry, tab, index):
@@ -136,10 +145,15 @@ def picture(entry, tab, index):
     else:
         kind, first, second = entry
         body = shape(kind, colour(tab + first + second + kind, kind))
+        middle, width, tallest = TEXT_AREA[kind]
         if second:
-            body += text(first, 30, fit(first, 50)) + text(second, 43, fit(second, 48))
+            size1 = fit(first, width, tallest)
+            size2 = fit(second, width, tallest - 2)
+            body += (text(first, middle - 1, size1) +
+                     text(second, middle + size2 - 1, size2))
         else:
-            body += text(first, 36, fit(first, 50))
+            size = fit(first, width, tallest)
+            body += text(first, middle + size * 0.36, size)
         name = " ".join(p for p in (first, second) if p)
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="60" height="60" viewBox="0 0 60 60">'
             '<title>%s</title>%s</svg>\n' % (name, body))

@@ -1,6 +1,7 @@
 // kaleondat-cli job INPUT OUTPUT: one task of the engine component in a worker thread, its
 // progress and its end on standard output, every log line on standard error.
 
+#include "cli_usage.h"
 #include "cli_verbs.h"
 #include "signal_watcher.h"
 
@@ -27,8 +28,7 @@ std::string OneLine(std::string text) {
 }
 
 void PrintJobUsage() {
-    std::fprintf(stderr, "usage: kaleondat-cli job [--input-options TEXT] INPUT "
-                         "[--output-options TEXT] OUTPUT\n");
+    PrintVerbUsage("job", stderr);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "cli_usage.h"
 #include "cli_verbs.h"
 
 #include <cstdio>
@@ -5,32 +6,50 @@
 
 namespace {
 
-void PrintUsage() {
-    std::fprintf(stderr, "usage: kaleondat-cli job INPUT OUTPUT\n"
-                         "       kaleondat-cli probe FILE [FORMAT]\n"
-                         "       kaleondat-cli formats\n"
-                         "       kaleondat-cli convert --format CODE [options] FILE...\n");
-}
+struct TVerb {
+    const char* Name;
+    int (*Run)(int argc, char** argv);
+};
+
+constexpr TVerb kVerbs[] = {
+    {"job", RunJobVerb},
+    {"probe", RunProbeVerb},
+    {"formats", RunFormatsVerb},
+    {"convert", RunConvertVerb},
+    {"plan", RunPlanVerb},
+    {"run-task", RunRunTaskVerb},
+    {"collect", RunCollectVerb},
+    {"play", RunPlayVerb},
+    // The engine's child process for one task; not for people.
+    {"worker", RunWorkerVerb},
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        PrintUsage();
+        PrintVerbUsage("", stderr);
         return 2;
     }
     const char* verb = argv[1];
-    if (std::strcmp(verb, "job") == 0)
-        return RunJobVerb(argc - 1, argv + 1);
-    if (std::strcmp(verb, "probe") == 0)
-        return RunProbeVerb(argc - 1, argv + 1);
-    if (std::strcmp(verb, "formats") == 0)
-        return RunFormatsVerb(argc - 1, argv + 1);
-    if (std::strcmp(verb, "convert") == 0)
-        return RunConvertVerb(argc - 1, argv + 1);
-    if (std::strcmp(verb, "worker") == 0)
-        return RunWorkerVerb(argc - 1, argv + 1);
+    if (IsHelpArgument(verb)) {
+        PrintVerbUsage("", stdout);
+        return 0;
+    }
+    if (std::strcmp(verb, "--version") == 0) {
+        std::printf("%s\n", VersionText().c_str());
+        return 0;
+    }
+    for (const TVerb& v : kVerbs) {
+        if (std::strcmp(verb, v.Name) != 0)
+            continue;
+        if (AsksForHelp(argc - 1, argv + 1)) {
+            PrintVerbUsage(verb, stdout);
+            return 0;
+        }
+        return v.Run(argc - 1, argv + 1);
+    }
     std::fprintf(stderr, "kaleondat-cli: unknown verb \"%s\"\n", verb);
-    PrintUsage();
+    PrintVerbUsage("", stderr);
     return 2;
 }

@@ -4,11 +4,13 @@
 
 #include "ff_logger.h"
 #include "folder_chooser.h"
+#include "format_windows.h"
 #include "main_window.h"
 #include "main_window_hooks.h"
 #include "power_off.h"
 #include "qt_desktop_opener.h"
 #include "qt_dispatcher.h"
+#include "queue_store.h"
 #include "support_windows.h"
 
 #include <QApplication>
@@ -19,8 +21,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The title is the main window's caption. No display name: Qt would append it to every
+    // window's title, and the message boxes are titled "提示" and "提示信息" alone.
     QApplication::setApplicationName("kaleondat");
-    QApplication::setApplicationDisplayName(QString::fromUtf8("KaleonDAT格式转换器"));
     QApplication::setDesktopFileName("kaleondat");
 
     // Platform services: hand-overs to the GUI thread, the default handler for folders and
@@ -43,7 +46,10 @@ int main(int argc, char** argv) {
             return ChooseFolder(owner, title, start);
         };
         hooks.PowerOff = [] { SystemPowerOff(); };
+        // The support windows first: the others take the skin hook as it is when installed.
         InstallSupportWindows(hooks);
+        InstallFormatWindows(hooks);
+        hooks.QueueFile = TQueueStore::DefaultPath();
 
         TForm1 form(hooks);
         form.show();

@@ -216,6 +216,8 @@ private:
     void OpenAllCodecs();
     void InitInputTimestamps();
     void WriteHeaders();
+    // Opens the plain-file outputs under their temporary names, at the start of the run.
+    void OpenTemporaryOutputs();
     void LogStreamMapping();
     void FreeStreamTables();
 

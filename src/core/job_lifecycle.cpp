@@ -1,9 +1,11 @@
 // Construction, reset, start, stop, pause and resume, close, the run and its termination notice.
 
 #include "custom_ffmpeg.h"
+#include "error_text.h"
 #include "ff_loader.h"
 #include "ff_logger.h"
 #include "ffmpeg_exception.h"
+#include "file_names.h"
 #include "job_util.h"
 #include "main_thread_dispatcher.h"
 
@@ -278,6 +280,7 @@ void TCustomFFmpeg::Transcode() {
     InitInputTimestamps();
     ApplyMetaDataMaps();
     CopyChapters();
+    OpenTemporaryOutputs();
     WriteHeaders();
     LogStreamMapping();
     startTimeUs_ = NowUs();
@@ -285,6 +288,9 @@ void TCustomFFmpeg::Transcode() {
     PacketLoop();
     DrainAll();
     WriteTrailers();
+    // Ended normally (or stopped by the user): the outputs are complete and take their names.
+    for (TOutputFile& file : outputFiles_)
+        file.Keep = true;
     ProgressReport(-1, true);
     CloseRegisteredEncoders();
     CloseRegisteredDecoders();
@@ -313,12 +319,41 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& file) {
         }
     }
     file.Ctx.reset();
+    if (!file.TemporaryName.empty()) {
+        if (!file.TemporaryOpened)
+            return; // never started: nothing was written
+        file.TemporaryOpened = false;
+        std::error_code ec;
+        if (!file.Keep) {
+            std::filesystem::remove(file.TemporaryName, ec);
+            return;
+        }
+        const std::string finalName = ToLibraryFileName(file.FileName);
+        std::filesystem::rename(file.TemporaryName, finalName, ec);
+        if (ec) {
+            std::filesystem::remove(file.TemporaryName, ec);
+            throw FFmpegException(file.FileName + ": " + ec.message());
+        }
+        return;
+    }
     if (writesFile && !file.FileName.empty()) {
         std::error_code ec;
         const std::filesystem::path path(file.FileName);
         if (std::filesystem::is_regular_file(path, ec) &&
             std::filesystem::file_size(path, ec) == 0 && !ec)
             std::filesystem::remove(path, ec);
+    }
+}
+
+void TCustomFFmpeg::OpenTemporaryOutputs() {
+    for (TOutputFile& file : outputFiles_) {
+        if (file.TemporaryName.empty() || file.Ctx->pb != nullptr)
+            continue;
+        // Opening truncates: what an earlier attempt that was killed left there is replaced.
+        const int ret = avio_open(&file.Ctx->pb, file.TemporaryName.c_str(), AVIO_FLAG_WRITE);
+        if (ret < 0)
+            throw FFmpegException(LibraryErrorText(file.FileName, ret));
+        file.TemporaryOpened = true;
     }
 }
 

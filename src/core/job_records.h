@@ -152,6 +152,12 @@ struct TOutputFile {
     std::string FileName;
     std::vector<std::unique_ptr<TOutputStream>> Streams;
     bool HeaderWritten = false;
+    // A plain file: opened under TemporaryName when the run starts, renamed to FileName when it
+    // ends normally (Keep), removed otherwise. Empty for outputs opened at once (pipes, devices,
+    // network addresses).
+    std::string TemporaryName;
+    bool TemporaryOpened = false;
+    bool Keep = false;
 };
 
 // The values of one progress report.

@@ -8,6 +8,7 @@
 #include "ffmpeg_exception.h"
 #include "file_names.h"
 #include "str_format.h"
+#include "temporary_output.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -261,8 +262,16 @@ int TCustomFFmpeg::OpenOutputFileInternal(const std::string& fileName) {
     }
     // 12. The file itself.
     if (!(fmt->flags & AVFMT_NOFILE)) {
-        const int ret = avio_open(&ctx->pb, libraryName.c_str(), AVIO_FLAG_WRITE);
-        if (ret < 0) {
+        // A plain file is only checked now and opened under its temporary name when the run
+        // starts: a waiting task leaves nothing under its final name.
+        if (IsPlainOutputFile(libraryName)) {
+            if (const int ret = CheckOutputWritable(libraryName); ret < 0) {
+                lastError_ = LibraryErrorText(fileName, ret);
+                return -1;
+            }
+            file.TemporaryName = TemporaryOutputName(libraryName);
+        } else if (const int ret = avio_open(&ctx->pb, libraryName.c_str(), AVIO_FLAG_WRITE);
+                   ret < 0) {
             lastError_ = LibraryErrorText(fileName, ret);
             return -1;
         }

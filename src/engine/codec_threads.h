@@ -7,6 +7,7 @@
 // does not earn back.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -40,5 +41,20 @@ int TaskVideoThreads(int bound, const std::vector<TVideoStreamHint>& hints);
 // makes a small one.
 std::vector<TVideoStreamHint> InputVideoHints(const AVFormatContext* input);
 
-// The cores this process may run on.
+// The CPUs this process may use: the fewest of its CPU affinity mask, its cgroup's CPU quota and
+// the limit set with SetCpuLimit. A scheduler grants a task its share through one of these (a
+// cpuset or affinity, a quota, or an explicit count such as Slurm's --cpus-per-task), so a task
+// given 2 CPUs on a 64-core node counts 2, not 64.
 int AvailableCores();
+
+// An explicit limit on the CPUs for this process (0 or less: none), set once at start-up by the
+// command line before any task starts.
+void SetCpuLimit(int cpus);
+int CpuLimit();
+
+// The CPU quota of the cgroups a process is in, rounded up to whole CPUs (0 when there is none).
+// `procCgroup` is the text of /proc/self/cgroup; `cgroupRoot` the mount point of the hierarchy
+// (/sys/fs/cgroup). Both cgroup v2 (cpu.max) and v1 (cpu.cfs_quota_us and cpu.cfs_period_us of
+// the cpu controller) are read; a quota on any ancestor of the process's group counts too, and
+// the smallest one wins.
+int CgroupCpuQuota(const std::string& procCgroup, const std::string& cgroupRoot);

@@ -451,12 +451,17 @@ bool TCustomFFEngine::StartNextTask() {
 }
 
 void TCustomFFEngine::ApplyCodecThreads(TFFmpeg* job, int concurrentTasks) const {
-    const int bound = CodecThreadBound(AvailableCores(), concurrentTasks);
+    const int cpus = AvailableCores();
+    const int bound = CodecThreadBound(cpus, concurrentTasks);
     std::vector<TVideoStreamHint> hints = job->VideoHints;
     for (int i = 0; i < job->InputCount(); ++i)
         for (const TVideoStreamHint& hint : InputVideoHints(job->InputFormatContext(i)))
             hints.push_back(hint);
-    job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, TaskVideoThreads(bound, hints));
+    const int videoThreads = TaskVideoThreads(bound, hints);
+    // Says what a scheduler's CPU grant turned into, for whoever sizes the tasks of a cluster.
+    Log(llInfo, StrFormat("codec threads: cpus=%d tasks=%d video=%d audio=1 encoder_threads=%d",
+                          cpus, concurrentTasks, videoThreads, bound >= 2 ? 1 : 0));
+    job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, videoThreads);
     job->SetCodecThreads(AVMEDIA_TYPE_AUDIO, 1);
     job->SetCodecThreads(AVMEDIA_TYPE_SUBTITLE, 1);
     // With a core to spare the encoders get threads of their own, so that decoding, scaling and

@@ -5,14 +5,13 @@
 TCatalogList::TCatalogList(QWidget* parent) : QListWidget(parent) {
     setViewMode(QListView::IconMode);
     setIconSize(QSize(60, 60));
-    // Room for a caption of two or three lines under each picture.
-    setGridSize(QSize(124, 112));
+    // Room for a caption of up to three lines under each picture.
+    setGridSize(QSize(124, 130));
     setWordWrap(true);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -33,12 +32,16 @@ int TCatalogList::EntryAt(const QPoint& pos) const {
 
 void TCatalogList::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
+    // The release that ends a double-click is part of it, not a click of its own.
+    const bool endsDoubleClick = doubleClicked_;
+    doubleClicked_ = false;
+    if (event->button() == Qt::LeftButton && !endsDoubleClick)
         emit entryClicked(EntryAt(event->position().toPoint()));
 }
 
 void TCatalogList::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
+    doubleClicked_ = true;
     if (event->button() == Qt::LeftButton)
         emit entryDoubleClicked(EntryAt(event->position().toPoint()));
 }

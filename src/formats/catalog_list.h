@@ -21,4 +21,6 @@ protected:
 
 private:
     int EntryAt(const QPoint& pos) const;
+
+    bool doubleClicked_ = false;
 };

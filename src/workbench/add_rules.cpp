@@ -1,5 +1,7 @@
 #include "add_rules.h"
 
+#include "temporary_output.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -77,33 +79,51 @@ TInputOptions InputRecordFor(const std::string& sourceFile) {
 }
 
 std::string NumberedName(const std::string& base, const std::string& ext) {
+    return NumberedName(base, ext, NameExists);
+}
+
+std::string NumberedName(const std::string& base, const std::string& ext, const TNameTaken& taken) {
     for (int n = 1;; ++n) {
         std::string candidate = base + "(New_" + std::to_string(n) + ")" + ext;
-        if (!FileExists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
 
+bool NameExists(const std::string& path) {
+    // Another row's output being written sits under its temporary name until it ends.
+    return FileExists(path) || FileExists(TemporaryOutputName(path));
+}
+
 std::string UniqueOutputName(const std::string& path, bool autoRename) {
-    if (!autoRename || !FileExists(path))
+    return UniqueOutputName(path, autoRename, NameExists);
+}
+
+std::string UniqueOutputName(const std::string& path, bool autoRename, const TNameTaken& taken) {
+    if (!autoRename || !taken(path))
         return path;
-    return NumberedName(ReplaceExt(path), ExtractFileExt(path));
+    return NumberedName(ReplaceExt(path), ExtractFileExt(path), taken);
 }
 
 std::string StartOutputName(const std::string& path, bool autoRename,
                             const std::string& sourceFile) {
+    return StartOutputName(path, autoRename, sourceFile, NameExists);
+}
+
+std::string StartOutputName(const std::string& path, bool autoRename, const std::string& sourceFile,
+                            const TNameTaken& taken) {
     std::string candidate = path;
     const std::string ext = ExtractFileExt(path);
     const size_t mark = path.find("(New_");
     if (mark != std::string::npos) {
         const std::string base = path.substr(0, mark);
         candidate = base + ext;
-        if (autoRename && FileExists(candidate))
-            candidate = NumberedName(base, ext);
+        if (autoRename && taken(candidate))
+            candidate = NumberedName(base, ext, taken);
     }
     if (SameFile(candidate, sourceFile))
-        candidate =
-            NumberedName(mark != std::string::npos ? path.substr(0, mark) : ReplaceExt(path), ext);
+        candidate = NumberedName(
+            mark != std::string::npos ? path.substr(0, mark) : ReplaceExt(path), ext, taken);
     return candidate;
 }
 

@@ -4,6 +4,7 @@
 #include "job_row.h"
 #include "pending_output_settings.h"
 
+#include <functional>
 #include <string>
 
 // The rules that turn a chosen source and the pending output settings into the records the
@@ -23,8 +24,8 @@ std::string UpperExtNoDot(const std::string& path);
 // (any case).
 TInputOptions InputRecordFor(const std::string& sourceFile);
 
-// The output name at adding time: `path` itself unless it exists and `autoRename` (the
-// overwrite combo on "自动生成相应的新文件名"), then name(New_N).ext with the smallest free N.
+// The output name at adding time: `path` itself unless it is taken (NameExists) and `autoRename`
+// (the overwrite combo on "自动生成相应的新文件名"), then name(New_N).ext with the smallest free N.
 std::string UniqueOutputName(const std::string& path, bool autoRename);
 
 // The output name at the start of a run: `path` is the output folder joined with the stored
@@ -36,6 +37,17 @@ std::string StartOutputName(const std::string& path, bool autoRename,
 
 // name(New_N).ext for the smallest N >= 1 with no such file.
 std::string NumberedName(const std::string& base, const std::string& ext);
+
+// Whether a name is taken. The plain rules above ask the file system; a plan of many rows at once
+// also counts the names it has already handed out, so that no two rows share one.
+using TNameTaken = std::function<bool(const std::string& path)>;
+std::string UniqueOutputName(const std::string& path, bool autoRename, const TNameTaken& taken);
+std::string NumberedName(const std::string& base, const std::string& ext, const TNameTaken& taken);
+std::string StartOutputName(const std::string& path, bool autoRename, const std::string& sourceFile,
+                            const TNameTaken& taken);
+// True when a file (of any kind) exists at `path`, or the temporary file of an output being
+// written to `path`.
+bool NameExists(const std::string& path);
 
 // True when both paths name the same existing file (same device and inode), or, when the output
 // does not exist yet, the same normalised absolute path.

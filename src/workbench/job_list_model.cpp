@@ -1,10 +1,64 @@
 #include "job_list_model.h"
 
+#include "thumbnail_maker.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QStyle>
+
 TJobListModel::TJobListModel(const std::vector<TJobRow>& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows), shownRows_(static_cast<int>(rows.size())) {
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &TJobListModel::Flush);
+    thumbMaker_ = std::make_unique<TThumbnailMaker>(
+        [this](uint64_t, const TThumbnail& thumbnail) {
+            // On the maker's thread: only the picture is made here; icons belong to the GUI.
+            QImage image;
+            if (!thumbnail.Failed)
+                image = QImage(thumbnail.Rgb.data(), thumbnail.Width, thumbnail.Height,
+                               thumbnail.Width * 3, QImage::Format_RGB888)
+                            .copy();
+            const bool audio = thumbnail.AudioOnly;
+            const QString file = QString::fromStdString(thumbnail.SourceFile);
+            QMetaObject::invokeMethod(
+                this,
+                [this, image, audio, file] {
+                    QIcon icon;
+                    if (!image.isNull())
+                        icon = QIcon(QPixmap::fromImage(image));
+                    else if (audio)
+                        icon = QIcon::fromTheme(
+                            "audio-x-generic",
+                            QApplication::style()->standardIcon(QStyle::SP_MediaVolume));
+                    ThumbnailReady(file, icon);
+                },
+                Qt::QueuedConnection);
+        },
+        kThumbWidth, kThumbHeight);
+}
+
+TJobListModel::~TJobListModel() {
+    // Joins the maker's thread before the model goes: no picture arrives for a gone model.
+    thumbMaker_.reset();
+}
+
+void TJobListModel::RequestThumbnails() {
+    for (const TJobRow& row : rows_) {
+        const QString file = QString::fromStdString(row.SourceFile);
+        if (thumbAsked_.contains(file))
+            continue;
+        thumbAsked_.insert(file, true);
+        thumbMaker_->Request(0, row.SourceFile);
+    }
+}
+
+void TJobListModel::ThumbnailReady(const QString& sourceFile, const QIcon& icon) {
+    thumbs_.insert(sourceFile, icon);
+    for (int r = 0; r < shownRows_ && r < static_cast<int>(rows_.size()); ++r)
+        if (QString::fromStdString(rows_[static_cast<size_t>(r)].SourceFile) == sourceFile)
+            MarkRow(r);
 }
 
 int TJobListModel::rowCount(const QModelIndex& parent) const {
@@ -24,6 +78,12 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
     const TJobRow& row = rows_[static_cast<size_t>(index.row())];
     if (role == ProgressRole)
         return index.column() == 5 ? QVariant(row.Progress) : QVariant();
+    if (role == Qt::DecorationRole) {
+        if (index.column() != 1)
+            return {};
+        const auto it = thumbs_.find(QString::fromStdString(row.SourceFile));
+        return it == thumbs_.end() || it->isNull() ? QVariant() : QVariant(*it);
+    }
     if (role == Qt::TextAlignmentRole && (index.column() == 0 || index.column() == 5))
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
@@ -73,6 +133,7 @@ void TJobListModel::Rebuild() {
     dirtyFirst_ = dirtyLast_ = -1;
     flushTimer_.stop();
     endResetModel();
+    RequestThumbnails();
 }
 
 void TJobListModel::Flush() {

@@ -104,6 +104,7 @@ TForm1::TForm1(TMainWindowHooks hooks, QWidget* parent)
         TIniFile ini = settings::SystemIni();
         settings::LoadSnapshotType(ini);
     }
+    SetUpExtras();
     resize(1000, 660);
     RestoreWindowGeometry();
     if (hooks_.ApplySkin)
@@ -111,8 +112,12 @@ TForm1::TForm1(TMainWindowHooks hooks, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // The model stops a run with waiting; nothing it reports may reach the window any more.
+    // A run still going is stopped with waiting while the rows still exist: the wait repaints
+    // the list. Then nothing the model reports reaches the window any more, and the list lets go
+    // of the rows before they go.
     model_->SetView(nullptr);
+    model_->CloseQuery();
+    ListView1->setModel(nullptr);
     model_.reset();
 }
 
@@ -131,8 +136,11 @@ void TForm1::BuildToolbar() {
         a->setStatusTip(U(hint));
         a->setToolTip(U(caption));
         bar->addAction(a);
-        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
             button->setObjectName(QString(name).replace("act", "ToolButton"));
+            // The hint shows for a disabled button too, as the mouse moves over it.
+            button->installEventFilter(this);
+        }
         return a;
     };
     auto dropDown = [&](QAction* a, QMenu* menu) {
@@ -229,7 +237,7 @@ QWidget* TForm1::BuildListGroup(QWidget* parent) {
     ListView1->verticalHeader()->setDefaultSectionSize(24);
     QHeaderView* header = ListView1->horizontalHeader();
     header->setHighlightSections(false);
-    const int widths[7] = {44, 260, 60, 64, 90, 120, 80};
+    const int widths[7] = {44, 260, 60, 64, 90, 120, 96};
     for (int c = 0; c < 7; ++c)
         header->resizeSection(c, widths[c]);
     header->setSectionResizeMode(1, QHeaderView::Stretch);

@@ -15,6 +15,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QToolButton;
 class QWidget;
 class TJobListModel;
@@ -59,6 +60,7 @@ public:
     void RowChanged(int row) override;
     void ListChanged() override;
     void ControlsChanged() override;
+    void RunEnded(int converted, int failed) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -132,4 +134,11 @@ private:
     QWidget* logPane_ = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QComboBox* logLevel_ = nullptr;
+
+    // ---- beyond the list: the saved queue, the time left and the end-of-run notification
+    // (main_window_extras.cpp).
+    void SetUpExtras();
+    void UpdateTimeLeft();
+    QLabel* timeLeft_ = nullptr;
+    QTimer* timeLeftTimer_ = nullptr;
 };

@@ -19,7 +19,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -258,11 +260,19 @@ void TForm1::ListChanged() {
 
 void TForm1::ControlsChanged() {
     ApplyControls();
+    UpdateTimeLeft();
 }
 
 // ---- window events --------------------------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* button = qobject_cast<QToolButton*>(watched)) {
+        if (event->type() == QEvent::Enter && button->defaultAction() != nullptr)
+            statusBar()->showMessage(button->defaultAction()->statusTip());
+        else if (event->type() == QEvent::Leave)
+            statusBar()->clearMessage();
+        return false;
+    }
     if (watched == ListView1->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:

@@ -42,6 +42,10 @@ struct TMainWindowHooks {
         ChooseFolder;
     std::function<void()> PowerOff;
 
+    // ---- the saved queue: the file the list is kept in between sessions and restored from at
+    // start-up ("" keeps the list in memory only, as the tests do).
+    std::string QueueFile;
+
     // ---- support: the skin of the settings file applied to one window (each window calls it at
     // its own times); the items of the "皮肤" drop-down menu added to `menu`, acting on `window`.
     std::function<void(QWidget* window)> ApplySkin;

@@ -45,6 +45,7 @@ bool DecodeFirstPicture(AVFormatContext* format, int stream, AVCodecContext* cod
 TThumbnail MakeThumbnail(const std::string& file, int maxWidth, int maxHeight) {
     TThumbnail result;
     result.Failed = true;
+    result.SourceFile = file;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0)
         return result;

@@ -16,6 +16,7 @@ struct TThumbnail {
     std::vector<uint8_t> Rgb; // 24-bit RGB, rows of Width × 3 bytes, top to bottom
     bool AudioOnly = false;   // the file has sound but no picture
     bool Failed = false;      // no picture could be decoded
+    std::string SourceFile;   // the file it was made of
 };
 
 // Decodes the first picture of `file` scaled to fit `maxWidth` × `maxHeight` (aspect kept).

@@ -113,6 +113,18 @@ int TWorkbenchModel::AppendRow(const TInputOptions& input, const TOutputOptions&
     return RowCount() - 1;
 }
 
+bool TWorkbenchModel::OutputNameTaken(const std::string& path) const {
+    if (add_rules::NameExists(path))
+        return true;
+    // A waiting row's output is not on disk yet, but its name is given.
+    for (int i = 0; i < TSlotTable::MaxSlots; ++i) {
+        const auto s = static_cast<size_t>(i);
+        if (slots_.SlotState[s] == TSlotTable::kFull && slots_.SlotOutputs[s].FileName == path)
+            return true;
+    }
+    return false;
+}
+
 void TWorkbenchModel::Renumber() {
     for (size_t k = 0; k < rows_.size(); ++k)
         rows_[k].Caption = std::to_string(k + 1);
@@ -161,7 +173,9 @@ void TWorkbenchModel::AddOneFile() {
     previewFile_ = input.FileName;
 
     TOutputOptions output;
-    output.FileName = add_rules::UniqueOutputName(pending_.PendingOutputFile, AutoRename());
+    output.FileName =
+        add_rules::UniqueOutputName(pending_.PendingOutputFile, AutoRename(),
+                                    [this](const std::string& p) { return OutputNameTaken(p); });
     pending_.PendingOutputFile = output.FileName;
     add_rules::ApplyPendingSettings(pending_, output);
     add_rules::ApplyRangeRule(pending_, output);
@@ -264,8 +278,9 @@ void TWorkbenchModel::AddFileList(const std::vector<std::string>& files) {
         const std::string name = add_rules::ExtractFileName(file);
         const std::string stem =
             name.substr(0, name.size() - add_rules::ExtractFileExt(name).size());
-        output.FileName =
-            add_rules::UniqueOutputName(JoinFolder(outputDir_, stem + ext), AutoRename());
+        output.FileName = add_rules::UniqueOutputName(
+            JoinFolder(outputDir_, stem + ext), AutoRename(),
+            [this](const std::string& p) { return OutputNameTaken(p); });
         add_rules::ApplyPendingSettings(pending_, output);
 
         if (add_rules::SameFile(output.FileName, file)) {

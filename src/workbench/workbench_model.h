@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,11 @@ public:
     std::optional<TEtaEstimator::TRange> TimeLeft() const;
     // "剩余时间约 3分10秒 – 3分40秒", or "" when there is no estimate.
     std::string TimeLeftText() const;
+    // The files a run started now would write, one per row in order: each row's stored name in
+    // the output folder through the start rule, where a name given to an earlier row, or one in
+    // `taken`, counts as an existing file. Every name handed out is added to `taken`, so that
+    // successive lists of one batch never share a name either.
+    std::vector<std::string> RunOutputNames(std::set<std::string>& taken) const;
     // The thread count the last start handed to StartTask.
     int LastThreadCount() const { return lastThreadCount_; }
 
@@ -134,6 +140,8 @@ private:
     // Adds the row and takes the slot; returns the new row index.
     int AppendRow(const TInputOptions& input, const TOutputOptions& output);
     void Renumber();
+    // A name is taken by a file (or an output being written) or by a row of the list.
+    bool OutputNameTaken(const std::string& path) const;
     void EnableAfterAdd();
     void Log3(const std::string& text);
     void ProbeFailed(const std::string& source);

@@ -55,6 +55,8 @@ void TWorkbenchModel::RebuildTasks() {
     runOutputs_.assign(rows_.size(), std::string());
     taskRows_.clear();
     rowFailed_.assign(rows_.size(), false);
+    std::set<std::string> taken;
+    const std::vector<std::string> names = RunOutputNames(taken);
     std::vector<std::string> refused;
     int row = 0;
     for (int i = 0; i < TSlotTable::MaxSlots; ++i) {
@@ -64,9 +66,7 @@ void TWorkbenchModel::RebuildTasks() {
         ui_.ClearLog();
         const TInputOptions& input = slots_.SlotInputs[s];
         const int task = engine_.AddTask(input.FileName, &input);
-        std::string p =
-            JoinFolder(outputDir_, add_rules::ExtractFileName(slots_.SlotOutputs[s].FileName));
-        p = add_rules::StartOutputName(p, AutoRename(), input.FileName);
+        const std::string& p = names[static_cast<size_t>(row)];
         if (row < static_cast<int>(runOutputs_.size()))
             runOutputs_[static_cast<size_t>(row)] = p;
         if (task >= 0) {
@@ -85,6 +85,30 @@ void TWorkbenchModel::RebuildTasks() {
     }
     for (const std::string& line : refused)
         Log3(line);
+}
+
+std::vector<std::string> TWorkbenchModel::RunOutputNames(std::set<std::string>& taken) const {
+    const add_rules::TNameTaken isTaken = [&taken](const std::string& path) {
+        return taken.count(path) > 0 || add_rules::NameExists(path);
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < TSlotTable::MaxSlots; ++i) {
+        const auto s = static_cast<size_t>(i);
+        if (slots_.SlotState[s] != TSlotTable::kFull)
+            continue;
+        const std::string stored =
+            JoinFolder(outputDir_, add_rules::ExtractFileName(slots_.SlotOutputs[s].FileName));
+        std::string name = add_rules::StartOutputName(stored, AutoRename(),
+                                                      slots_.SlotInputs[s].FileName, isTaken);
+        // Two rows never write one file: a name an earlier row of this run has is numbered.
+        if (AutoRename() && taken.count(name) > 0) {
+            const std::string ext = add_rules::ExtractFileExt(name);
+            name = add_rules::NumberedName(name.substr(0, name.size() - ext.size()), ext, isTaken);
+        }
+        names.push_back(std::move(name));
+        taken.insert(names.back());
+    }
+    return names;
 }
 
 void TWorkbenchModel::StartClick() {

@@ -80,8 +80,8 @@ TEST_F(ConvertCliTest, ThreeDatsWithTwoJobsEndDoneWithThreePlayableAvis) {
                                 Src(Fixture::VcdPalDat, "b.DAT"), Src(Fixture::VcdPalDat, "c.DAT"),
                                 "--jobs", "2", "--output-dir", OutDir()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    // Several files are listed in reverse order: row 1 is the last file named.
-    const char* names[] = {"c", "b", "a"};
+    // A command line keeps the order of its arguments (the reverse walk is the dialog's).
+    const char* names[] = {"a", "b", "c"};
     for (int n = 1; n <= 3; ++n) {
         const std::vector<std::string> row = LastRow(r.out, n);
         ASSERT_EQ(row.size(), 6u) << n;
@@ -205,9 +205,12 @@ TEST_F(ConvertCliTest, SigintStopsTheRunAndMarksTheRowsStopped) {
     ASSERT_EQ(second.size(), 6u);
     EXPECT_EQ(first[5], "停止");
     EXPECT_EQ(second[5], "准备") << "the waiting file never started";
-    const fixtures::MediaSummary s = fixtures::Summarize(Out("y.avi"));
+    // The stopped output is finished properly under its name; the waiting file left nothing.
+    const fixtures::MediaSummary s = fixtures::Summarize(Out("x.avi"));
     ASSERT_TRUE(s.opened) << s.error;
     EXPECT_LT(s.durationSec, 29.0);
+    EXPECT_FALSE(fs::exists(Out("y.avi")));
+    EXPECT_FALSE(fs::exists(Out("x.avi.kdpart")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Files that cannot be opened, inputs that end early, outputs that stay empty.
 
 #include "job_test_support.h"
+#include "temporary_output.h"
 
 #include <fstream>
 
@@ -65,7 +66,8 @@ TEST_F(JobTest, AnOutputThatStaysEmptyIsDeleted) {
         job.Reset();
         ASSERT_TRUE(job.OpenInputFile(input));
         ASSERT_EQ(job.OpenOutputFile(output), 1);
-        EXPECT_TRUE(std::filesystem::exists(output)); // opened for writing, 0 bytes
+        // Checked but not opened: a waiting job leaves nothing under its final name.
+        EXPECT_FALSE(std::filesystem::exists(output));
         job.Close();
         EXPECT_FALSE(std::filesystem::exists(output));
     }
@@ -77,6 +79,67 @@ TEST_F(JobTest, AnOutputThatStaysEmptyIsDeleted) {
         ASSERT_EQ(job.OpenOutputFile(output), 1);
     }
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(JobTest, TheOutputTakesItsNameOnlyWhenTheRunEnds) {
+    // While the run writes, the file is under its temporary name only; a normal end and a user
+    // stop both rename it (a stopped output is finished properly); an existing file under the
+    // final name stays untouched until then.
+    const std::string input = fixtures::Path(fixtures::Fixture::VcdPalDat);
+    for (const bool stop : {false, true}) {
+        const std::string output = Out(stop ? "stopped.avi" : "whole.avi");
+        std::ofstream(output) << "old";
+        TCustomFFmpeg job(20);
+        job.Reset();
+        ASSERT_TRUE(job.OpenInputFile(input));
+        ASSERT_EQ(job.OpenOutputFile(output), 1);
+        int reports = 0;
+        bool finalUntouched = true;
+        bool temporaryThere = true;
+        job.OnProgress = [&](TCustomFFmpeg* j, const TJobProgress& p) {
+            if (p.FileIndex < 0)
+                return; // the final report comes after the trailer
+            ++reports;
+            std::ifstream in(output);
+            std::string text;
+            in >> text;
+            finalUntouched = finalUntouched && text == "old";
+            temporaryThere = temporaryThere && std::filesystem::exists(output + ".kdpart");
+            if (stop)
+                j->Stop(false);
+        };
+        job.ProgressInterval = 0;
+        job.Start(false);
+        EXPECT_GT(reports, 0);
+        EXPECT_TRUE(finalUntouched) << output;
+        EXPECT_TRUE(temporaryThere) << output;
+        EXPECT_EQ(job.Finished(), !stop);
+        EXPECT_FALSE(job.ExceptionRaised()) << job.ExceptionMessage();
+        EXPECT_FALSE(std::filesystem::exists(output + ".kdpart"));
+        const fixtures::MediaSummary s = fixtures::Summarize(output);
+        ASSERT_TRUE(s.opened) << output << ": " << s.error;
+        EXPECT_EQ(s.format, "avi");
+    }
+}
+
+TEST(TemporaryOutputTest, TheNameFitsTheFileSystemAndIsAlwaysTheSame) {
+    EXPECT_EQ(TemporaryOutputName("/v/movie.avi"), "/v/movie.avi.kdpart");
+    // 3-byte characters up to 255 bytes: the marker cannot simply be added.
+    std::string name;
+    while (name.size() + 3 <= 251)
+        name += "长";
+    name += ".avi";
+    const std::string temporary = TemporaryOutputName("/v/" + name);
+    const std::string part = temporary.substr(3);
+    EXPECT_LE(part.size(), 255u);
+    EXPECT_EQ(part.substr(part.size() - 7), ".kdpart");
+    EXPECT_NE(part.find("长~"), std::string::npos) << part;
+    EXPECT_EQ(TemporaryOutputName("/v/" + name), temporary);
+    EXPECT_NE(TemporaryOutputName("/v/x" + name.substr(1)), temporary);
+    EXPECT_FALSE(IsPlainOutputFile("rtp://127.0.0.1:5004"));
+    EXPECT_FALSE(IsPlainOutputFile("pipe:1"));
+    EXPECT_FALSE(IsPlainOutputFile("/dev/null"));
+    EXPECT_TRUE(IsPlainOutputFile("/v/a:b.avi"));
 }
 
 TEST_F(JobTest, AFailedRunLeavesNoEmptyFileAndNoOpenCodec) {

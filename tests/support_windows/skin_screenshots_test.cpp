@@ -1,11 +1,13 @@
-// Screenshots of every look on a window with the controls of the main window, and on the About
-// and update windows, saved for people to look at (run under Xvfb). Each look must render
-// differently from every other one and from the designed look.
+// Screenshots of every look on the main window (three rows in the middle of a paused run), and
+// on the About and update windows, saved for people to look at (run under Xvfb). Each look must
+// render differently from every other one and from the designed look.
 #include "about_window.h"
+#include "main_window.h"
 #include "skin_applier.h"
-#include "skin_sample_window.h"
 #include "skin_table.h"
+#include "three_row_window.h"
 #include "update_window.h"
+#include "window_harness.h"
 
 #include <QDir>
 #include <QPainter>
@@ -21,9 +23,10 @@ private slots:
     void everyLookRendersItsOwnWindow() {
         const QString folder = qEnvironmentVariable("KD_SCREENSHOT_DIR", QDir::tempPath());
         QVERIFY(QDir().mkpath(folder));
-        TSkinSampleWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TWindowHarness harness;
+        std::unique_ptr<TForm1> form = MakeThreeRowWindow(harness, true);
+        QVERIFY(form != nullptr);
+        TForm1& window = *form;
         TForm6 update;
         TForm4 about;
         std::map<QString, QImage> shots;
@@ -71,8 +74,12 @@ private slots:
         }
         painter.end();
         QVERIFY(sheet.save(folder + "/all-looks.png"));
+        window.close();
     }
 };
 
-QTEST_MAIN(SkinScreenshotsTest)
+int main(int argc, char** argv) {
+    SkinScreenshotsTest test;
+    return RunWindowTests(argc, argv, test);
+}
 #include "skin_screenshots_test.moc"

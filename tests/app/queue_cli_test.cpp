@@ -1,0 +1,125 @@
+// convert --queue: the list kept on disk survives a SIGKILL in the middle of a run (no half file
+// under any final name), and a second convert with the same queue finishes the unfinished rows
+// under the names they were first given; the time left is printed as eta lines.
+
+#include "cli_runner.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using fixtures::Fixture;
+using namespace clitest;
+
+namespace {
+
+class QueueCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("kd_queue_" + std::to_string(rd()));
+        fs::create_directories(dir_ / "src");
+        fs::create_directories(dir_ / "home");
+        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv("KALEONDAT_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string Src(const std::string& name) const {
+        const fs::path to = dir_ / "src" / name;
+        fs::copy_file(fixtures::Path(Fixture::Long30sDat), to,
+                      fs::copy_options::overwrite_existing);
+        return to.string();
+    }
+    std::string Out(const std::string& name) const { return (dir_ / "out" / name).string(); }
+    std::string Queue() const { return (dir_ / "state" / "queue.json").string(); }
+    fs::path dir_;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(QueueCliTest, AKilledRunLeavesAQueueThatTheNextRunFinishesUnderTheFirstNames) {
+    const std::vector<std::string> names = {"a", "b", "c", "d"};
+    std::vector<std::string> args = {"convert", "--format", "501",          "--queue",   Queue(),
+                                     "--jobs",  "1",        "--output-dir", dir_ / "out"};
+    for (const std::string& n : names)
+        args.push_back(Src(n + ".DAT"));
+    bool killed = false;
+    const CliResult first =
+        RunCli(args, std::chrono::seconds(120), [&](const std::string& line, pid_t pid) {
+            // Killed once the second file converts: the first is done, three are not.
+            if (!killed && line.rfind("row 2 |", 0) == 0 &&
+                line.find(" | 转换中...") != std::string::npos) {
+                killed = true;
+                kill(pid, SIGKILL);
+            }
+        });
+    ASSERT_TRUE(killed) << first.Dump();
+    EXPECT_EQ(first.termSignal, SIGKILL);
+    EXPECT_TRUE(fs::exists(Out("a.avi")));
+    for (const char* n : {"b.avi", "c.avi", "d.avi"})
+        EXPECT_FALSE(fs::exists(Out(n))) << n << ": no file under a final name before its end";
+    const std::string saved = ReadAll(Queue());
+    EXPECT_EQ(saved.find("a.DAT"), std::string::npos) << "the finished row left the queue";
+    for (const char* n : {"b.DAT", "c.DAT", "d.DAT"})
+        EXPECT_NE(saved.find(n), std::string::npos) << n;
+
+    // The next run takes the saved rows alone: no file named, the same queue.
+    const CliResult second = RunCli(
+        {"convert", "--format", "501", "--queue", Queue(), "--output-dir", (dir_ / "out").string()},
+        std::chrono::seconds(120));
+    EXPECT_EQ(second.exitCode, 0) << second.Dump();
+    const std::vector<std::string> statuses = FinalStatuses(second.out);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"完成", "完成", "完成"})) << second.Dump();
+    for (const char* n : {"b.avi", "c.avi", "d.avi"}) {
+        const fixtures::MediaSummary s = fixtures::Summarize(Out(n));
+        ASSERT_TRUE(s.opened) << n << ": " << s.error;
+        EXPECT_NEAR(s.durationSec, 30.0, 1.0) << n;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+        const std::string file = entry.path().filename().string();
+        EXPECT_EQ(file.find("New_"), std::string::npos) << file;
+        EXPECT_EQ(file.find(".kdpart"), std::string::npos) << file;
+    }
+    EXPECT_EQ(ReadAll(Queue()).find(".DAT"), std::string::npos) << "an empty queue at the end";
+}
+
+TEST_F(QueueCliTest, ARunPrintsItsTimeLeft) {
+    // Eight 30-s files one after another: long enough, even on a fast machine, to pass the first
+    // seconds in which nothing is known yet.
+    std::vector<std::string> args = {"convert", "--format", "501", "--output-dir",
+                                     (dir_ / "out").string()};
+    for (const char* n : {"e", "f", "g", "h", "i", "j", "k", "l"})
+        args.push_back(Src(std::string(n) + ".DAT"));
+    const CliResult r = RunCli(args, std::chrono::seconds(240));
+    EXPECT_EQ(r.exitCode, 0) << r.Dump();
+    int etaLines = 0;
+    for (const std::string& line : r.out) {
+        long long low = -1;
+        long long high = -1;
+        if (std::sscanf(line.c_str(), "eta low_s=%lld high_s=%lld", &low, &high) == 2) {
+            ++etaLines;
+            EXPECT_LE(0, low) << line;
+            EXPECT_LE(low, high) << line;
+        }
+    }
+    EXPECT_GT(etaLines, 0) << r.Dump();
+}
+
+} // namespace

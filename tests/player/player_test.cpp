@@ -1,0 +1,303 @@
+// The player on real files: opening paused, playing and pausing, seeking, the end of the file,
+// sound only with the waveform, subtitles, mute, stopping, and files that cannot be opened.
+
+#include "fixtures.h"
+#include "offscreen_surface.h"
+#include "player.h"
+#include "player_test_support.h"
+#include "queue_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+using namespace playertest;
+using fixtures::Fixture;
+
+namespace {
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseDummyAudio();
+        threadsBefore_ = ThreadCount();
+        player_ = std::make_unique<TVIVeziza>();
+        player_->TriggerEventInMainThread = false;
+        player_->OnState = [this](TCustomPlayer*, TPlayState s) {
+            std::lock_guard lk(mutex_);
+            states_.push_back(s);
+        };
+        player_->OnPosition = [this](TCustomPlayer*, int64_t pts) {
+            std::lock_guard lk(mutex_);
+            positions_.push_back(pts);
+        };
+        player_->OnFileOpen = [this](TCustomPlayer*, int64_t d, int w, int h, int&, int&) {
+            duration_ = d;
+            frameWidth_ = w;
+            frameHeight_ = h;
+        };
+        ASSERT_TRUE(player_->LibrariesLoaded() || player_->LoadLibraries(""));
+    }
+    void TearDown() override {
+        player_.reset();
+        // Every thread of the player (and SDL's audio thread) has ended.
+        EXPECT_TRUE(WaitUntil([this] { return ThreadCount() <= threadsBefore_; }, 2))
+            << ThreadCount() << " threads, " << threadsBefore_ << " before";
+    }
+    bool SawState(TPlayState s) {
+        std::lock_guard lk(mutex_);
+        return std::find(states_.begin(), states_.end(), s) != states_.end();
+    }
+    std::vector<int64_t> Positions() {
+        std::lock_guard lk(mutex_);
+        return positions_;
+    }
+
+    TOffscreenSurface surface_{640, 480};
+    std::unique_ptr<TVIVeziza> player_;
+    std::mutex mutex_;
+    std::vector<TPlayState> states_;
+    std::vector<int64_t> positions_;
+    std::atomic<int64_t> duration_{-2};
+    int frameWidth_ = 0, frameHeight_ = 0;
+    int threadsBefore_ = 0;
+};
+
+TEST_F(PlayerTest, OpenPausedShowsTheFirstPictureAndReportsTheDuration) {
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, true))
+        << player_->LastErrMsg();
+    EXPECT_NEAR(static_cast<double>(duration_.load()), 3.0e6, 0.1e6);
+    EXPECT_EQ(frameWidth_, 352);
+    EXPECT_EQ(frameHeight_, 288);
+    ASSERT_TRUE(WaitUntil([&] { return player_->State() == psPause; }, 5));
+    ASSERT_TRUE(WaitUntil([&] { return surface_.PicturesShown() >= 1; }, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(surface_.PicturesShown(), 1) << "paused: only the first picture is shown";
+    int64_t pts = 0;
+    TBitmap* shot = player_->Snapshot(pts);
+    ASSERT_EQ(shot->Width(), 352);
+    EXPECT_FALSE(IsAllBlack(*shot));
+    EXPECT_LT(pts, 100000);
+    // Placed with its own ratio, centred in the 640 × 480 surface.
+    const TSurfaceRect place = surface_.LastPlace();
+    EXPECT_EQ(place.height, 480);
+    EXPECT_EQ(place.x, (640 - place.width) / 2);
+    EXPECT_TRUE(SawState(psPlay));
+}
+
+TEST_F(PlayerTest, PositionMovesOnlyWhilePlaying) {
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Long30sDat), &surface_, false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    player_->Pause();
+    EXPECT_EQ(player_->State(), psPause);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int64_t paused = player_->CurrentPosition();
+    EXPECT_GT(paused, 300000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(std::llabs(player_->CurrentPosition() - paused), 45000);
+    const int shownWhilePaused = surface_.PicturesShown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(surface_.PicturesShown(), shownWhilePaused);
+    player_->Resume();
+    EXPECT_EQ(player_->State(), psResume);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_GT(player_->CurrentPosition(), paused + 400000);
+    EXPECT_LT(player_->CurrentPosition(), paused + 900000);
+    EXPECT_TRUE(SawState(psPause));
+    EXPECT_TRUE(SawState(psResume));
+}
+
+TEST_F(PlayerTest, SeekToTheMiddleShowsAPictureNearTheTarget) {
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Long30sDat), &surface_, true));
+    ASSERT_TRUE(WaitUntil([&] { return player_->State() == psPause; }, 5));
+    player_->Seek(0, true, 15000000);
+    ASSERT_TRUE(WaitUntil([&] { return !player_->Seeking(); }, 5));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            int64_t pts = 0;
+            player_->Snapshot(pts);
+            return pts > 10000000;
+        },
+        5));
+    int64_t pts = 0;
+    TBitmap* shot = player_->Snapshot(pts);
+    EXPECT_FALSE(IsAllBlack(*shot));
+    // A GOP of this file is 0.6 s; the demuxer lands on a key picture near the target.
+    EXPECT_GE(pts, 15000000 - 600000);
+    EXPECT_LE(pts, 15000000 + 1200000);
+    EXPECT_NEAR(static_cast<double>(player_->CurrentPosition()), static_cast<double>(pts), 100000);
+    // A seek beyond the end goes to the end: playing on ends at once.
+    player_->Seek(0, true, 99000000);
+    player_->Resume();
+    EXPECT_TRUE(WaitUntil([&] { return SawState(psEnd); }, 3));
+}
+
+TEST_F(PlayerTest, TheEndOfTheFileReportsTheDurationOnceAndEndsInPsEnd) {
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, false));
+    ASSERT_TRUE(WaitUntil([&] { return SawState(psEnd); }, 8));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(player_->State(), psEnd);
+    EXPECT_TRUE(player_->Playing()) << "the pipeline stays open at the end";
+    const std::vector<int64_t> pos = Positions();
+    ASSERT_FALSE(pos.empty());
+    EXPECT_EQ(pos.back(), duration_.load());
+    EXPECT_EQ(std::count(pos.begin(), pos.end(), duration_.load()), 1);
+    for (size_t i = 1; i + 1 < pos.size(); ++i)
+        EXPECT_GT(std::llabs(pos[i] - pos[i - 1]), 10000)
+            << "moves of 10 ms or less are not reported";
+    player_->Stop(true);
+    EXPECT_EQ(player_->State(), psStop);
+}
+
+TEST_F(PlayerTest, SoundOnlyPlaysWithTheWaveform) {
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Mp3Audio), &surface_, false));
+    EXPECT_EQ(frameWidth_, -1);
+    ASSERT_TRUE(WaitUntil([&] { return surface_.BitmapsShown() > 5; }, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    TBitmap shown;
+    ASSERT_TRUE(surface_.Capture(shown));
+    // White bars on black: the wave of a tone crosses its centre lines.
+    int white = 0, black = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x) {
+            const uint8_t* p = shown.ScanLine(y) + x * 3;
+            white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+            black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+        }
+    EXPECT_GT(white, 640 * 2) << "the wave and the separator line";
+    EXPECT_GT(black, 640 * 480 / 2);
+    EXPECT_GT(player_->CurrentPosition(), 200000);
+    int64_t pts = 0;
+    EXPECT_EQ(player_->Snapshot(pts)->Width(), 0) << "no picture to snapshot without video";
+    EXPECT_EQ(pts, -1);
+}
+
+// A picture of the subtitled file about 1 s in ("First line" stands from 0.5 s to 1.5 s).
+void PictureAtOneSecond(TVIVeziza& player, TOffscreenSurface& surface, bool subtitles,
+                        TBitmap& copy) {
+    if (!subtitles)
+        player.WantedStream[AVMEDIA_TYPE_SUBTITLE] = 9; // no such stream: none is chosen
+    EXPECT_TRUE(player.Open(fixtures::Path(Fixture::MkvTwoAudioSubs), &surface, false));
+    EXPECT_TRUE(WaitUntil([&] { return player.CurrentPosition() >= 900000; }, 5));
+    player.Pause();
+    CopyBitmap(*player.Snapshot(), copy);
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, SubtitlesAreBlendedWhereTheyStand) {
+    TBitmap with, without;
+    PictureAtOneSecond(*player_, surface_, true, with);
+    PictureAtOneSecond(*player_, surface_, false, without);
+    ASSERT_EQ(with.Width(), 320);
+    ASSERT_EQ(without.Width(), 320);
+    // The text stands at the bottom centre; the colour bars above it are the same picture.
+    const double text = MeanDiff(with, without, 212, 238, 100, 220);
+    const double bars = MeanDiff(with, without, 40, 70, 0, 320);
+    EXPECT_GT(text, 8.0) << "no text where the subtitle stands";
+    EXPECT_LT(bars, 3.0) << "the rest of the picture changed";
+}
+
+TEST_F(PlayerTest, TheHookDrawsIntoThePicturesAndARaisingHandlerLeavesOneUnchanged) {
+    std::atomic<int> calls{0};
+    player_->Hook = true;
+    player_->OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
+        if (++calls == 1)
+            throw std::runtime_error("the first picture is refused");
+        bitmap->FillRect(0, 0, 40, 40, 0, 0, 255); // a red square at the top left
+    };
+    auto redCorner = [&] {
+        const TBitmap* shot = player_->Snapshot();
+        if (shot->Width() < 40)
+            return false;
+        const uint8_t* p = shot->ScanLine(20) + 20 * 3;
+        return p[2] > 200 && p[1] < 60 && p[0] < 60;
+    };
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, true));
+    ASSERT_TRUE(WaitUntil([&] { return player_->State() == psPause; }, 5));
+    ASSERT_TRUE(WaitUntil([&] { return player_->Snapshot()->Width() > 0; }, 5));
+    EXPECT_FALSE(redCorner()) << "the raising handler's picture is shown as decoded";
+    EXPECT_EQ(calls.load(), 2) << "opened paused: two pictures decoded";
+    player_->Resume();
+    EXPECT_TRUE(WaitUntil(redCorner, 3)) << "the next pictures carry the handler's drawing";
+    EXPECT_GT(calls.load(), 3);
+}
+
+TEST_F(PlayerTest, EventsReachTheMainThreadAndStopServesThemWhileWaiting) {
+    TQueueDispatcher dispatcher; // made on this thread: this is the main thread
+    SetMainThreadDispatcher(&dispatcher);
+    player_->TriggerEventInMainThread = true;
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<int> offMain{0};
+    std::atomic<int> delivered{0};
+    player_->OnPosition = [&](TCustomPlayer*, int64_t) {
+        offMain += std::this_thread::get_id() != main;
+        ++delivered;
+    };
+    player_->OnState = [&](TCustomPlayer*, TPlayState) {
+        offMain += std::this_thread::get_id() != main;
+        ++delivered;
+    };
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, false));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < until)
+        dispatcher.WaitAndProcess(std::chrono::milliseconds(10));
+    EXPECT_GT(delivered.load(), 5);
+    // The event thread now waits for this thread to take its next event; Stop must keep serving
+    // it, or it would never return.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    player_->Stop(true);
+    EXPECT_EQ(player_->State(), psStop);
+    EXPECT_EQ(offMain.load(), 0);
+    SetMainThreadDispatcher(nullptr);
+}
+
+TEST_F(PlayerTest, MuteWritesSilence) {
+    player_->SetMute(true);
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::WavAudio), &surface_, false));
+    ASSERT_TRUE(WaitUntil([&] { return player_->CurrentPosition() > 500000; }, 5));
+    EXPECT_EQ(player_->Stats().audioPeak, 0);
+    player_->SetMute(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(player_->Stats().audioPeak, 1000);
+}
+
+TEST_F(PlayerTest, StopWhilePlayingJoinsEveryThread) {
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Mp4H264Aac), &surface_, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 100 * round));
+        EXPECT_GT(ThreadCount(), threadsBefore_);
+        player_->Stop(true);
+        EXPECT_EQ(player_->State(), psStop);
+        EXPECT_FALSE(player_->Playing());
+        EXPECT_EQ(player_->CurrentPosition(), -1);
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threadsBefore_; }, 2))
+            << "round " << round;
+    }
+    // Open while another file plays stops the first one.
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, false));
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Mp3Audio), &surface_, false));
+    EXPECT_NE(player_->FileName().find("audio.mp3"), std::string::npos);
+}
+
+TEST_F(PlayerTest, AFileThatCannotBeOpenedGivesItsReasonAndLeavesNoThread) {
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {fixtures::Path(Fixture::EmptyDat), "could not find codec parameters"},
+        {"/nonexistent/kd/none.DAT", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(player_->Open(c.path, &surface_, true));
+        EXPECT_NE(player_->LastErrMsg().find(c.path), std::string::npos) << player_->LastErrMsg();
+        EXPECT_NE(player_->LastErrMsg().find(c.reason), std::string::npos) << player_->LastErrMsg();
+        EXPECT_FALSE(player_->Playing());
+        EXPECT_EQ(ThreadCount(), threadsBefore_);
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// The main window beyond its list: a saved queue comes back at start-up as waiting rows with one
+// log line, a damaged one is moved aside, the rows get their first-picture thumbnails (an audio
+// file its audio picture), and the time-left label is hidden while no run goes.
+
+#include "main_window.h"
+#include "queue_store.h"
+#include "settings_file.h"
+#include "window_harness.h"
+
+#include "job_list_model.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+using fixtures::Fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+std::unique_ptr<TForm1> WindowWithQueue(TWindowHarness& h, const std::string& queue) {
+    TIniFile ini = settings::SystemIni();
+    settings::WriteValue(ini, "OutPath", "OutPath", h.OutDir());
+    TMainWindowHooks hooks = h.Hooks();
+    hooks.QueueFile = queue;
+    return std::make_unique<TForm1>(hooks);
+}
+
+} // namespace
+
+class WindowExtrasTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSavedQueueComesBackWithThumbnails() {
+        TWindowHarness h;
+        const std::string queue = h.Home() + "/state/queue.json";
+        std::vector<TSavedRow> rows(3);
+        const std::string sources[3] = {h.Source(Fixture::VcdPalDat, "a.DAT"),
+                                        h.Source(Fixture::Mp3Audio, "b.mp3"),
+                                        h.Source(Fixture::Mp4H264Aac, "c.mp4")};
+        const char* statuses[3] = {"转换中...", "准备", "完成"};
+        for (int i = 0; i < 3; ++i) {
+            rows[i].Input.FileName = sources[i];
+            rows[i].Output.FileName = h.OutDir() + "/out" + std::to_string(i) + ".avi";
+            rows[i].Status = statuses[i];
+        }
+        std::string error;
+        QVERIFY(TQueueStore(queue).Save(rows, error));
+
+        auto w = WindowWithQueue(h, queue);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        TJobListModel& list = w->ListModel();
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(list.index(0, 6).data().toString(), U("准备"));
+        QCOMPARE(list.index(1, 6).data().toString(), U("准备"));
+        QVERIFY(w->findChild<QPlainTextEdit*>("Memo1")->toPlainText().contains(U("2个文件")));
+
+        // The pictures arrive on their own: a picture for the DAT, the audio picture for the MP3.
+        QTRY_VERIFY_WITH_TIMEOUT(list.HasThumbnail(QString::fromStdString(sources[0])) &&
+                                     list.HasThumbnail(QString::fromStdString(sources[1])),
+                                 20000);
+        QVERIFY(!list.index(0, 1).data(Qt::DecorationRole).isNull());
+        QVERIFY(!list.index(1, 1).data(Qt::DecorationRole).isNull());
+        QVERIFY(list.index(0, 2).data(Qt::DecorationRole).isNull());
+
+        auto* timeLeft = w->findChild<QLabel*>("TimeLeft");
+        QVERIFY(timeLeft != nullptr);
+        QVERIFY(!timeLeft->isVisible());
+    }
+
+    void aDamagedQueueIsMovedAside() {
+        TWindowHarness h;
+        const std::string queue = h.Home() + "/queue.json";
+        std::ofstream(queue) << "{\"format\": \"kaleondat-queue\", \"version\": 1, \"rows\": [";
+        auto w = WindowWithQueue(h, queue);
+        QCOMPARE(w->ListModel().rowCount(), 0);
+        QVERIFY(fs::exists(queue + ".bad"));
+        QVERIFY(w->findChild<QPlainTextEdit*>("Memo1")->toPlainText().contains("queue.json.bad"));
+    }
+};
+
+int main(int argc, char** argv) {
+    WindowExtrasTest test;
+    return RunWindowTests(argc, argv, test);
+}
+
+#include "window_extras_test.moc"
