@@ -4,11 +4,17 @@
 #include "ffmpeg_job.h"
 #include "main_thread_dispatcher.h"
 #include "str_format.h"
+#include "temporary_output.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -133,9 +139,7 @@ void TWorkerTask::Run() {
         const bool hung = ReadReports(process, gotEnd);
         CloseCommands();
         ::close(process.ReportFd);
-        int status = 0;
-        while (::waitpid(process.Pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = Reap(process.Pid);
         pid_ = -1;
         if (gotEnd) {
             std::lock_guard lk(mutex_);
@@ -149,8 +153,8 @@ void TWorkerTask::Run() {
                               ? StrFormat("转换进程意外结束 (signal %d)", WTERMSIG(status))
                               : StrFormat("转换进程意外结束 (exit status %d)", WEXITSTATUS(status));
         }
-        // TODO(issue-20): a child that died leaves its output under the temporary name of the
-        // output scheme; remove it here once that scheme is on main.
+        if (!gotEnd)
+            RemoveTemporaryOutputs();
     }
     if (!gotEnd)
         LogComponent(&job_, llError, end.Message);
@@ -166,6 +170,42 @@ void TWorkerTask::Run() {
     // Nothing of the job may be touched from here on: a waiting owner may free it now.
     if (IMainThreadDispatcher* d = MainThreadDispatcher())
         d->Wake();
+}
+
+// The child's exit status, once it has exited. A child that closed its pipe but does not exit
+// within the watchdog's time is killed: the task must end.
+int TWorkerTask::Reap(pid_t pid) const {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(settings_.TimeoutSec);
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            break;
+        if (r == 0 && std::chrono::steady_clock::now() > deadline)
+            ::kill(pid, SIGKILL);
+        if (pidFd >= 0) {
+            pollfd p{pidFd, POLLIN, 0}; // readable once the process has exited
+            ::poll(&p, 1, kPollMs);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+    return status;
+}
+
+// A child that died never renamed or removed what it was writing: its outputs' temporary files
+// go, as a failed run's do. Nothing was under the final names.
+void TWorkerTask::RemoveTemporaryOutputs() const {
+    for (const auto& output : spec_.Outputs) {
+        if (!IsPlainOutputFile(output.FileName))
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(TemporaryOutputName(output.FileName), ec);
+    }
 }
 
 bool TWorkerTask::ReadReports(TWorkerProcess& process, bool& gotEnd) {
@@ -199,9 +239,11 @@ bool TWorkerTask::ReadReports(TWorkerProcess& process, bool& gotEnd) {
             std::lock_guard lk(mutex_);
             quiet = !paused_.load() && std::chrono::steady_clock::now() - lastProgress_ > timeout;
         }
-        if (quiet && !gotEnd) {
+        if (quiet) {
+            // After its end line a child only has to exit; one that does not is killed as well,
+            // but its task keeps the end it reported.
             ::kill(process.Pid, SIGKILL);
-            return true;
+            return !gotEnd;
         }
     }
 }

@@ -7,7 +7,8 @@
 //
 // A child that dies ends the task with an exception ("转换进程意外结束 (signal N)" or the exit
 // status); one that reports no progress for the watchdog's time, not counting paused time, is
-// killed and its task ends with "转换进程无响应".
+// killed and its task ends with "转换进程无响应". Either way its outputs' temporary files are
+// removed: nothing is left under the final names.
 
 #include "convert_thread.h"
 #include "sync_event.h"
@@ -61,6 +62,8 @@ private:
     void Deliver(const TWorkerMessage& message, bool& gotEnd);
     void Send(TWorkerMessage::TKind kind);
     void CloseCommands();
+    void RemoveTemporaryOutputs() const;
+    int Reap(pid_t pid) const;
     void WaitDone();
 
     TFFmpeg& job_;

@@ -6,6 +6,7 @@
 #include "engine_test_support.h"
 
 #include "cli_runner.h"
+#include "temporary_output.h"
 #include "worker_protocol.h"
 #include "worker_task.h"
 
@@ -64,6 +65,11 @@ protected:
         EXPECT_EQ(events.back().TaskIndex, -1);
         return events;
     }
+    // A task whose child died left nothing: not under the final name, not under the temporary one.
+    void ExpectNothingLeft(const std::string& name) const {
+        EXPECT_FALSE(std::filesystem::exists(Out(name))) << name;
+        EXPECT_FALSE(std::filesystem::exists(Out(name) + kTemporaryOutputMarker)) << name;
+    }
     static bool LogHas(const std::string& text) {
         const auto lines = LogLines();
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -89,6 +95,7 @@ TEST_P(WorkerDeathTest, AChildThatDiesEndsOnlyItsTaskWithTheReason) {
     EXPECT_TRUE(crashed.Exception);
     EXPECT_FALSE(crashed.Finished);
     EXPECT_EQ(crashed.ExceptionMsg, c.message);
+    ExpectNothingLeft("crash.avi");
     for (int i : {0, 2}) {
         const TTerminateInfo e = EventOf(events, i);
         EXPECT_TRUE(e.Finished) << i;
@@ -121,6 +128,7 @@ TEST_F(WorkerTest, AHungChildIsKilledByTheWatchdog) {
     EXPECT_TRUE(hung.Exception);
     EXPECT_FALSE(hung.Finished);
     EXPECT_EQ(hung.ExceptionMsg, "转换进程无响应");
+    ExpectNothingLeft("hang.avi");
     EXPECT_TRUE(EventOf(events, 0).Finished);
 }
 
@@ -172,6 +180,7 @@ TEST_F(WorkerTest, AChildKilledFromOutsideEndsItsTaskAndTheNextOneRuns) {
     EXPECT_EQ(events[0].TaskIndex, 0);
     EXPECT_TRUE(events[0].Exception);
     EXPECT_EQ(events[0].ExceptionMsg, "转换进程意外结束 (signal 9)");
+    ExpectNothingLeft("killed.avi");
     EXPECT_EQ(events[1].TaskIndex, 1);
     EXPECT_TRUE(events[1].Finished);
 }
