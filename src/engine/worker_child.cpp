@@ -5,10 +5,12 @@
 #include "sync_event.h"
 #include "worker_protocol.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -179,14 +181,18 @@ int RunWorkerChild(int commandFd, int reportFd) {
         ended.Set();
     };
 
+    int wake[2]; // closed when the task has ended: the control thread leaves at once
+    if (::pipe2(wake, O_CLOEXEC) != 0)
+        return failEarly(std::strerror(errno));
     TConvertThread* thread = job->Start(true, static_cast<TThreadPriority>(spec.Priority));
     if (thread == nullptr) {
         ended.Wait(); // a start that failed has sent its notice already
+        ::close(wake[0]);
+        ::close(wake[1]);
         return 0;
     }
     // Control lines arrive while the job runs; the end of the channel is a stop (the engine
     // went away and nobody would read the reports).
-    std::atomic<bool> quit{false};
     std::thread control([&] {
         for (;;) {
             while (std::optional<std::string> line = commands.Next()) {
@@ -198,11 +204,11 @@ int RunWorkerChild(int commandFd, int reportFd) {
                 else if (m.Kind == TWorkerMessage::Stop)
                     job->Stop(false);
             }
-            pollfd p{commandFd, POLLIN, 0};
-            while (!quit.load() && ::poll(&p, 1, 100) == 0) {
+            pollfd p[2] = {{commandFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            while (::poll(p, 2, -1) < 0 && errno == EINTR) {
             }
-            if (quit.load())
-                return;
+            if (p[1].revents != 0)
+                return; // the task has ended
             if (!commands.Fill()) {
                 job->Stop(false);
                 return;
@@ -211,7 +217,8 @@ int RunWorkerChild(int commandFd, int reportFd) {
     });
     thread->Resume();
     ended.Wait();
-    quit.store(true);
+    ::close(wake[1]);
     control.join();
+    ::close(wake[0]);
     return 0;
 }

@@ -28,10 +28,15 @@ TWorkerTask::TWorkerTask(TFFmpeg& job, TWorkerTaskSpec spec, TWorkerSettings set
 
 TWorkerTask::~TWorkerTask() {
     Stop(true);
+    if (started_)
+        WaitDone();
     thread_.reset(); // joins
+    if (reaper_.joinable())
+        reaper_.join();
 }
 
 void TWorkerTask::Start(bool threaded) {
+    started_ = true;
     running_ = true;
     if (threaded) {
         // The reader takes the task's priority, as the thread a task runs in here would.
@@ -48,7 +53,7 @@ void TWorkerTask::Stop(bool wait) {
         paused_ = false;
         Send(TWorkerMessage::Stop);
     }
-    if (wait && (thread_ || running_.load()))
+    if (wait && started_)
         WaitDone();
 }
 
@@ -118,46 +123,47 @@ void TWorkerTask::Run() {
     if (!SpawnWorker(settings_.Program, settings_.MemoryLimit, process, error)) {
         end.Exception = true;
         end.Message = "转换进程无法启动 (" + error + ")";
+        Release();
     } else {
         pid_ = process.Pid;
         {
             std::lock_guard lk(mutex_);
             commandFd_ = process.CommandFd;
             lastProgress_ = std::chrono::steady_clock::now();
+            WriteLine(commandFd_, EncodeTask(spec_));
         }
         LogComponentFmt(&job_, llVerbose, "worker process %d started",
                         static_cast<int>(process.Pid));
-        {
-            std::lock_guard lk(mutex_);
-            WriteLine(commandFd_, EncodeTask(spec_));
-        }
         // Asked before the child could hear it: it hears it now.
         if (stopRequested_.load())
             Send(TWorkerMessage::Stop);
         else if (paused_.load())
             Send(TWorkerMessage::Pause);
         const bool hung = ReadReports(process, gotEnd);
-        CloseCommands();
-        ::close(process.ReportFd);
-        const int status = Reap(process.Pid);
-        pid_ = -1;
         if (gotEnd) {
+            // The task's end is known: its owner hears it now, while the child leaves.
             std::lock_guard lk(mutex_);
             end = end_;
-        } else if (hung) {
-            end.Exception = true;
-            end.Message = "转换进程无响应";
+            reaper_ = std::thread([this, process] {
+                FinishProcess(process);
+                Release();
+            });
         } else {
+            const int status = FinishProcess(process);
+            Release();
             end.Exception = true;
-            end.Message = WIFSIGNALED(status)
-                              ? StrFormat("转换进程意外结束 (signal %d)", WTERMSIG(status))
-                              : StrFormat("转换进程意外结束 (exit status %d)", WEXITSTATUS(status));
-        }
-        if (!gotEnd)
+            if (hung)
+                end.Message = "转换进程无响应";
+            else if (status == -1)
+                end.Message = "转换进程意外结束";
+            else if (WIFSIGNALED(status))
+                end.Message = StrFormat("转换进程意外结束 (signal %d)", WTERMSIG(status));
+            else
+                end.Message = StrFormat("转换进程意外结束 (exit status %d)", WEXITSTATUS(status));
             RemoveTemporaryOutputs();
+            LogComponent(&job_, llError, end.Message);
+        }
     }
-    if (!gotEnd)
-        LogComponent(&job_, llError, end.Message);
     {
         std::lock_guard lk(mutex_);
         end_ = end;
@@ -166,35 +172,45 @@ void TWorkerTask::Run() {
     paused_ = false;
     if (job_.OnTerminate)
         job_.OnTerminate(&job_);
-    done_.Set();
     // Nothing of the job may be touched from here on: a waiting owner may free it now.
-    if (IMainThreadDispatcher* d = MainThreadDispatcher())
-        d->Wake();
+    Release();
 }
 
-// The child's exit status, once it has exited. A child that closed its pipe but does not exit
-// within the watchdog's time is killed: the task must end.
-int TWorkerTask::Reap(pid_t pid) const {
+// Lets the child go: closes the channels once it has closed its end (killing it when it does not
+// within the watchdog's time) and collects its status.
+int TWorkerTask::FinishProcess(const TWorkerProcess& process) {
+    CloseCommands();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(settings_.TimeoutSec);
-    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    int status = 0;
+    char sink[4096];
     for (;;) {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR))
+        pollfd p{process.ReportFd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kPollMs);
+        if (ready > 0) {
+            const ssize_t n = ::read(process.ReportFd, sink, sizeof sink);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+        } else if (ready < 0 && errno != EINTR) {
             break;
-        if (r == 0 && std::chrono::steady_clock::now() > deadline)
-            ::kill(pid, SIGKILL);
-        if (pidFd >= 0) {
-            pollfd p{pidFd, POLLIN, 0}; // readable once the process has exited
-            ::poll(&p, 1, kPollMs);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } else if (ready == 0 && std::chrono::steady_clock::now() >= deadline) {
+            ::kill(process.Pid, SIGKILL);
+            break;
         }
     }
-    if (pidFd >= 0)
-        ::close(pidFd);
+    ::close(process.ReportFd);
+    const int status = ReapWorker(process, deadline);
+    pid_ = -1;
     return status;
+}
+
+// The run has two parts that end on their own (the process, the notice): the last one to end
+// lets a waiting owner go on.
+void TWorkerTask::Release() {
+    if (--parts_ > 0)
+        return;
+    done_.Set();
+    if (IMainThreadDispatcher* d = MainThreadDispatcher())
+        d->Wake();
 }
 
 // A child that died never renamed or removed what it was writing: its outputs' temporary files
@@ -224,6 +240,8 @@ bool TWorkerTask::ReadReports(TWorkerProcess& process, bool& gotEnd) {
             }
             greeted = true;
             Deliver(m, gotEnd);
+            if (gotEnd)
+                return false;
         }
         pollfd p{process.ReportFd, POLLIN, 0};
         const int ready = ::poll(&p, 1, kPollMs);

@@ -63,13 +63,17 @@ private:
     void Send(TWorkerMessage::TKind kind);
     void CloseCommands();
     void RemoveTemporaryOutputs() const;
-    int Reap(pid_t pid) const;
+    int FinishProcess(const TWorkerProcess& process);
+    void Release();
     void WaitDone();
 
     TFFmpeg& job_;
     const TWorkerTaskSpec spec_;
     const TWorkerSettings settings_;
     std::unique_ptr<TConvertThread> thread_;
+    std::thread reaper_; // lets a child go after its end line
+    std::atomic<int> parts_{2};
+    bool started_ = false; // set by Start, before anything else can see this object
     TSyncEvent done_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> paused_{false};
