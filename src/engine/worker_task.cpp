@@ -27,9 +27,7 @@ TWorkerTask::TWorkerTask(TFFmpeg& job, TWorkerTaskSpec spec, TWorkerSettings set
     : job_(job), spec_(std::move(spec)), settings_(std::move(settings)) {}
 
 TWorkerTask::~TWorkerTask() {
-    Stop(true);
-    if (started_)
-        WaitDone();
+    Stop(true); // waits until the child has gone and the notice is over
     thread_.reset(); // joins
     if (reaper_.joinable())
         reaper_.join();
@@ -258,10 +256,8 @@ bool TWorkerTask::ReadReports(TWorkerProcess& process, bool& gotEnd) {
             quiet = !paused_.load() && std::chrono::steady_clock::now() - lastProgress_ > timeout;
         }
         if (quiet) {
-            // After its end line a child only has to exit; one that does not is killed as well,
-            // but its task keeps the end it reported.
             ::kill(process.Pid, SIGKILL);
-            return !gotEnd;
+            return true;
         }
     }
 }

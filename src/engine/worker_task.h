@@ -57,7 +57,8 @@ public:
 
 private:
     void Run();
-    // Reads reports until the child closes its end or the watchdog fires; true when it fired.
+    // Reads reports until the end line, until the child closes its end, or until the watchdog
+    // fires; true when it fired.
     bool ReadReports(TWorkerProcess& process, bool& gotEnd);
     void Deliver(const TWorkerMessage& message, bool& gotEnd);
     void Send(TWorkerMessage::TKind kind);

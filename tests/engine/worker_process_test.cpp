@@ -229,7 +229,9 @@ TEST_F(WorkerTest, TheChildGivesUpPrivilegesDescriptorsAndCoreFilesAndHasItsMemo
     ASSERT_GE(leaked, 10);
     TestEngine engine;
     engine.SetProgressInterval(100);
-    engine.SetWorkerMemoryLimit(int64_t{6} << 30);
+    // A sanitizer's shadow memory needs an unlimited address space.
+    const int64_t cap = kSanitizer ? 0 : int64_t{6} << 30;
+    engine.SetWorkerMemoryLimit(cap);
     TerminateRecorder recorder;
     recorder.Attach(engine);
     pid_t pid = -1;
@@ -248,8 +250,9 @@ TEST_F(WorkerTest, TheChildGivesUpPrivilegesDescriptorsAndCoreFilesAndHasItsMemo
     core >> soft >> hard;
     EXPECT_EQ(soft, "0");
     EXPECT_EQ(hard, "0");
-    EXPECT_NE(ProcLine(pid, "limits", "Max address space").find(std::to_string(int64_t{6} << 30)),
-              std::string::npos);
+    if (cap > 0)
+        EXPECT_NE(ProcLine(pid, "limits", "Max address space").find(std::to_string(cap)),
+                  std::string::npos);
     // The child's own files (its input, its output) are open by now; the leaked one is not.
     std::vector<std::string> targets;
     for (const auto& entry :
