@@ -250,9 +250,10 @@ TEST_F(WorkerTest, TheChildGivesUpPrivilegesDescriptorsAndCoreFilesAndHasItsMemo
     core >> soft >> hard;
     EXPECT_EQ(soft, "0");
     EXPECT_EQ(hard, "0");
-    if (cap > 0)
+    if (cap > 0) {
         EXPECT_NE(ProcLine(pid, "limits", "Max address space").find(std::to_string(cap)),
                   std::string::npos);
+    }
     // The child's own files (its input, its output) are open by now; the leaked one is not.
     std::vector<std::string> targets;
     for (const auto& entry :
