@@ -19,6 +19,7 @@
 #include "str_format.h"
 #include "task_option_text.h"
 #include "thread_priority.h"
+#include "worker_process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -194,6 +195,9 @@ int TCustomFFEngine::AddTask(const std::string& fileName, const TInputOptions* o
         lastError_ = e.what();
         return -1;
     }
+    if (workerProcesses_.load())
+        if (const std::string program = FindWorkerProgram(); !program.empty())
+            PrestartWorkerServer(program); // ready by the time the batch starts
     std::lock_guard lk(stateMutex_);
     return tasks_.Add(std::move(job));
 }

@@ -122,6 +122,13 @@ public:
         return true;
     }
 
+    void Prestart(const std::string& program) {
+        std::lock_guard request(requestMutex_);
+        std::lock_guard lk(mutex_);
+        std::string error;
+        EnsureServer(program, error);
+    }
+
     int WaitExit(pid_t pid, std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lk(mutex_);
         bool killed = false;
@@ -293,6 +300,10 @@ bool SpawnWorker(const std::string& program, int64_t memoryLimit, TWorkerProcess
     process.ReportFd = report[0];
     process.ViaServer = viaServer;
     return true;
+}
+
+void PrestartWorkerServer(const std::string& program) {
+    TWorkerLauncher::Instance().Prestart(program);
 }
 
 int ReapWorker(const TWorkerProcess& process, std::chrono::steady_clock::time_point deadline) {

@@ -28,6 +28,10 @@ struct TWorkerProcess {
 bool SpawnWorker(const std::string& program, int64_t memoryLimit, TWorkerProcess& process,
                  std::string& error);
 
+// Starts the worker server of `program` now, unless it runs already: it loads the libraries
+// while the caller goes on (adding the batch's files), so that the first task need not wait.
+void PrestartWorkerServer(const std::string& program);
+
 // Waits until the worker has exited and returns its wait status; kills it once `deadline` has
 // passed. -1 when the status cannot be known (its server was lost).
 int ReapWorker(const TWorkerProcess& process, std::chrono::steady_clock::time_point deadline);
