@@ -26,7 +26,12 @@
 
 TCustomFFEngine::TCustomFFEngine(TFFBaseComponent* owner)
     : TFFBaseComponent(owner), workerMemoryLimit_(DefaultWorkerMemoryLimit()),
-      probe_(std::make_unique<TAVProbe>(this)) {}
+      probe_(std::make_unique<TAVProbe>(this)) {
+    // The worker server loads the libraries while the program starts up, not when the first
+    // task is waiting for it.
+    if (const std::string program = FindWorkerProgram(); !program.empty())
+        PrestartWorkerServer(program);
+}
 
 TCustomFFEngine::~TCustomFFEngine() {
     std::vector<TFFmpeg*> jobs;
