@@ -19,13 +19,19 @@
 #include "str_format.h"
 #include "task_option_text.h"
 #include "thread_priority.h"
+#include "worker_process.h"
 
 #include <algorithm>
 #include <chrono>
 
 TCustomFFEngine::TCustomFFEngine(TFFBaseComponent* owner)
     : TFFBaseComponent(owner), workerMemoryLimit_(DefaultWorkerMemoryLimit()),
-      probe_(std::make_unique<TAVProbe>(this)) {}
+      probe_(std::make_unique<TAVProbe>(this)) {
+    // The worker server loads the libraries while the program starts up, not when the first
+    // task is waiting for it.
+    if (const std::string program = FindWorkerProgram(); !program.empty())
+        PrestartWorkerServer(program);
+}
 
 TCustomFFEngine::~TCustomFFEngine() {
     std::vector<TFFmpeg*> jobs;
@@ -194,6 +200,9 @@ int TCustomFFEngine::AddTask(const std::string& fileName, const TInputOptions* o
         lastError_ = e.what();
         return -1;
     }
+    if (workerProcesses_.load())
+        if (const std::string program = FindWorkerProgram(); !program.empty())
+            PrestartWorkerServer(program); // ready by the time the batch starts
     std::lock_guard lk(stateMutex_);
     return tasks_.Add(std::move(job));
 }

@@ -5,10 +5,12 @@
 #include "sync_event.h"
 #include "worker_protocol.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,22 +24,36 @@ namespace {
 
 // The test-only fault: what to do, and at which progress report.
 struct TFault {
-    enum { None, Segv, Abort, Hang, Oom } Kind = None;
+    enum { None, Segv, Abort, Exit, Hang, Oom } Kind = None;
     int AtReport = 0;
 };
 
-TFault ReadFault() {
+// "KIND:N" or "KIND:N:TEXT"; with TEXT only a task with a file name containing it is hit.
+TFault ReadFault(const TWorkerTaskSpec& spec) {
     TFault fault;
-    const char* text = std::getenv("KD_WORKER_FAULT_INJECT");
-    if (text == nullptr)
+    const char* value = std::getenv("KD_WORKER_FAULT_INJECT");
+    if (value == nullptr)
         return fault;
-    const char* colon = std::strchr(text, ':');
-    const std::string kind(text, colon ? static_cast<size_t>(colon - text) : std::strlen(text));
-    fault.AtReport = colon ? std::atoi(colon + 1) : 0;
+    const std::string text = value;
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    const std::string kind = text.substr(0, first);
+    if (first != std::string::npos)
+        fault.AtReport = std::atoi(text.c_str() + first + 1);
+    if (second != std::string::npos) {
+        const std::string needle = text.substr(second + 1);
+        bool named = spec.InputFile.find(needle) != std::string::npos;
+        for (const auto& output : spec.Outputs)
+            named = named || output.FileName.find(needle) != std::string::npos;
+        if (!named)
+            return fault;
+    }
     if (kind == "segv")
         fault.Kind = TFault::Segv;
     else if (kind == "abort")
         fault.Kind = TFault::Abort;
+    else if (kind == "exit")
+        fault.Kind = TFault::Exit;
     else if (kind == "hang")
         fault.Kind = TFault::Hang;
     else if (kind == "oom")
@@ -59,6 +75,8 @@ void Trigger(const TFault& fault) {
         break;
     case TFault::Abort:
         std::abort();
+    case TFault::Exit:
+        std::_Exit(7);
     case TFault::Hang:
         Hang();
     case TFault::Oom: {
@@ -111,7 +129,7 @@ int RunWorkerChild(int commandFd, int reportFd) {
     if (task.Kind != TWorkerMessage::Task)
         return 3;
     const TWorkerTaskSpec& spec = task.Spec;
-    const TFault fault = ReadFault();
+    const TFault fault = ReadFault(spec);
 
     TReporter reporter(reportFd);
     reporter.Send(EncodeHello());
@@ -163,14 +181,18 @@ int RunWorkerChild(int commandFd, int reportFd) {
         ended.Set();
     };
 
+    int wake[2]; // closed when the task has ended: the control thread leaves at once
+    if (::pipe2(wake, O_CLOEXEC) != 0)
+        return failEarly(std::strerror(errno));
     TConvertThread* thread = job->Start(true, static_cast<TThreadPriority>(spec.Priority));
     if (thread == nullptr) {
         ended.Wait(); // a start that failed has sent its notice already
+        ::close(wake[0]);
+        ::close(wake[1]);
         return 0;
     }
     // Control lines arrive while the job runs; the end of the channel is a stop (the engine
     // went away and nobody would read the reports).
-    std::atomic<bool> quit{false};
     std::thread control([&] {
         for (;;) {
             while (std::optional<std::string> line = commands.Next()) {
@@ -182,11 +204,11 @@ int RunWorkerChild(int commandFd, int reportFd) {
                 else if (m.Kind == TWorkerMessage::Stop)
                     job->Stop(false);
             }
-            pollfd p{commandFd, POLLIN, 0};
-            while (!quit.load() && ::poll(&p, 1, 100) == 0) {
+            pollfd p[2] = {{commandFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            while (::poll(p, 2, -1) < 0 && errno == EINTR) {
             }
-            if (quit.load())
-                return;
+            if (p[1].revents != 0)
+                return; // the task has ended
             if (!commands.Fill()) {
                 job->Stop(false);
                 return;
@@ -195,7 +217,8 @@ int RunWorkerChild(int commandFd, int reportFd) {
     });
     thread->Resume();
     ended.Wait();
-    quit.store(true);
+    ::close(wake[1]);
     control.join();
+    ::close(wake[0]);
     return 0;
 }

@@ -4,11 +4,17 @@
 #include "ffmpeg_job.h"
 #include "main_thread_dispatcher.h"
 #include "str_format.h"
+#include "temporary_output.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -21,11 +27,14 @@ TWorkerTask::TWorkerTask(TFFmpeg& job, TWorkerTaskSpec spec, TWorkerSettings set
     : job_(job), spec_(std::move(spec)), settings_(std::move(settings)) {}
 
 TWorkerTask::~TWorkerTask() {
-    Stop(true);
+    Stop(true); // waits until the child has gone and the notice is over
     thread_.reset(); // joins
+    if (reaper_.joinable())
+        reaper_.join();
 }
 
 void TWorkerTask::Start(bool threaded) {
+    started_ = true;
     running_ = true;
     if (threaded) {
         // The reader takes the task's priority, as the thread a task runs in here would.
@@ -42,7 +51,7 @@ void TWorkerTask::Stop(bool wait) {
         paused_ = false;
         Send(TWorkerMessage::Stop);
     }
-    if (wait && (thread_ || running_.load()))
+    if (wait && started_)
         WaitDone();
 }
 
@@ -112,48 +121,47 @@ void TWorkerTask::Run() {
     if (!SpawnWorker(settings_.Program, settings_.MemoryLimit, process, error)) {
         end.Exception = true;
         end.Message = "转换进程无法启动 (" + error + ")";
+        Release();
     } else {
         pid_ = process.Pid;
         {
             std::lock_guard lk(mutex_);
             commandFd_ = process.CommandFd;
             lastProgress_ = std::chrono::steady_clock::now();
+            WriteLine(commandFd_, EncodeTask(spec_));
         }
         LogComponentFmt(&job_, llVerbose, "worker process %d started",
                         static_cast<int>(process.Pid));
-        {
-            std::lock_guard lk(mutex_);
-            WriteLine(commandFd_, EncodeTask(spec_));
-        }
         // Asked before the child could hear it: it hears it now.
         if (stopRequested_.load())
             Send(TWorkerMessage::Stop);
         else if (paused_.load())
             Send(TWorkerMessage::Pause);
         const bool hung = ReadReports(process, gotEnd);
-        CloseCommands();
-        ::close(process.ReportFd);
-        int status = 0;
-        while (::waitpid(process.Pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
         if (gotEnd) {
+            // The task's end is known: its owner hears it now, while the child leaves.
             std::lock_guard lk(mutex_);
             end = end_;
-        } else if (hung) {
-            end.Exception = true;
-            end.Message = "转换进程无响应";
+            reaper_ = std::thread([this, process] {
+                FinishProcess(process);
+                Release();
+            });
         } else {
+            const int status = FinishProcess(process);
+            Release();
             end.Exception = true;
-            end.Message = WIFSIGNALED(status)
-                              ? StrFormat("转换进程意外结束 (signal %d)", WTERMSIG(status))
-                              : StrFormat("转换进程意外结束 (exit status %d)", WEXITSTATUS(status));
+            if (hung)
+                end.Message = "转换进程无响应";
+            else if (status == -1)
+                end.Message = "转换进程意外结束";
+            else if (WIFSIGNALED(status))
+                end.Message = StrFormat("转换进程意外结束 (signal %d)", WTERMSIG(status));
+            else
+                end.Message = StrFormat("转换进程意外结束 (exit status %d)", WEXITSTATUS(status));
+            RemoveTemporaryOutputs();
+            LogComponent(&job_, llError, end.Message);
         }
-        // TODO(issue-20): a child that died leaves its output under the temporary name of the
-        // output scheme; remove it here once that scheme is on main.
     }
-    if (!gotEnd)
-        LogComponent(&job_, llError, end.Message);
     {
         std::lock_guard lk(mutex_);
         end_ = end;
@@ -162,10 +170,56 @@ void TWorkerTask::Run() {
     paused_ = false;
     if (job_.OnTerminate)
         job_.OnTerminate(&job_);
-    done_.Set();
     // Nothing of the job may be touched from here on: a waiting owner may free it now.
+    Release();
+}
+
+// Lets the child go: closes the channels once it has closed its end (killing it when it does not
+// within the watchdog's time) and collects its status.
+int TWorkerTask::FinishProcess(const TWorkerProcess& process) {
+    CloseCommands();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(settings_.TimeoutSec);
+    char sink[4096];
+    for (;;) {
+        pollfd p{process.ReportFd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kPollMs);
+        if (ready > 0) {
+            const ssize_t n = ::read(process.ReportFd, sink, sizeof sink);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        } else if (ready == 0 && std::chrono::steady_clock::now() >= deadline) {
+            ::kill(process.Pid, SIGKILL);
+            break;
+        }
+    }
+    ::close(process.ReportFd);
+    const int status = ReapWorker(process, deadline);
+    pid_ = -1;
+    return status;
+}
+
+// The run has two parts that end on their own (the process, the notice): the last one to end
+// lets a waiting owner go on.
+void TWorkerTask::Release() {
+    if (--parts_ > 0)
+        return;
+    done_.Set();
     if (IMainThreadDispatcher* d = MainThreadDispatcher())
         d->Wake();
+}
+
+// A child that died never renamed or removed what it was writing: its outputs' temporary files
+// go, as a failed run's do. Nothing was under the final names.
+void TWorkerTask::RemoveTemporaryOutputs() const {
+    for (const auto& output : spec_.Outputs) {
+        if (!IsPlainOutputFile(output.FileName))
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(TemporaryOutputName(output.FileName), ec);
+    }
 }
 
 bool TWorkerTask::ReadReports(TWorkerProcess& process, bool& gotEnd) {
@@ -184,6 +238,8 @@ bool TWorkerTask::ReadReports(TWorkerProcess& process, bool& gotEnd) {
             }
             greeted = true;
             Deliver(m, gotEnd);
+            if (gotEnd)
+                return false;
         }
         pollfd p{process.ReportFd, POLLIN, 0};
         const int ready = ::poll(&p, 1, kPollMs);
@@ -199,7 +255,7 @@ bool TWorkerTask::ReadReports(TWorkerProcess& process, bool& gotEnd) {
             std::lock_guard lk(mutex_);
             quiet = !paused_.load() && std::chrono::steady_clock::now() - lastProgress_ > timeout;
         }
-        if (quiet && !gotEnd) {
+        if (quiet) {
             ::kill(process.Pid, SIGKILL);
             return true;
         }

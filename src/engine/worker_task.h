@@ -7,7 +7,8 @@
 //
 // A child that dies ends the task with an exception ("转换进程意外结束 (signal N)" or the exit
 // status); one that reports no progress for the watchdog's time, not counting paused time, is
-// killed and its task ends with "转换进程无响应".
+// killed and its task ends with "转换进程无响应". Either way its outputs' temporary files are
+// removed: nothing is left under the final names.
 
 #include "convert_thread.h"
 #include "sync_event.h"
@@ -56,17 +57,24 @@ public:
 
 private:
     void Run();
-    // Reads reports until the child closes its end or the watchdog fires; true when it fired.
+    // Reads reports until the end line, until the child closes its end, or until the watchdog
+    // fires; true when it fired.
     bool ReadReports(TWorkerProcess& process, bool& gotEnd);
     void Deliver(const TWorkerMessage& message, bool& gotEnd);
     void Send(TWorkerMessage::TKind kind);
     void CloseCommands();
+    void RemoveTemporaryOutputs() const;
+    int FinishProcess(const TWorkerProcess& process);
+    void Release();
     void WaitDone();
 
     TFFmpeg& job_;
     const TWorkerTaskSpec spec_;
     const TWorkerSettings settings_;
     std::unique_ptr<TConvertThread> thread_;
+    std::thread reaper_; // lets a child go after its end line
+    std::atomic<int> parts_{2};
+    bool started_ = false; // set by Start, before anything else can see this object
     TSyncEvent done_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> paused_{false};

@@ -2,11 +2,13 @@
 // bench/engine_bench.sh.
 //
 //   kd-engine-bench [--threads N] [--ext EXT] [--vcodec NAME] [--acodec NAME] [--size WxH]
-//                   --out FOLDER INPUT...
+//                   [--workers PROGRAM] --out FOLDER INPUT...
 //   kd-engine-bench --spin N
 //
 // One task per input, output FOLDER/<n>.<EXT> (default "avi" with that format's own codecs);
-// StartTask(N) (default 1; 0 runs every task in this thread). Prints one line:
+// StartTask(N) (default 1; 0 runs every task in this thread). The tasks run in threads of this
+// process, or with --workers in worker processes of PROGRAM (kaleondat-cli; their CPU time is
+// counted too). Prints one line:
 //   tasks=4 threads=2 wall=12.345 cpu=24.123 cpu_per_wall=1.95 peak_running=2 failed=0
 // --spin N keeps N threads busy for 3 s and prints their CPU / wall: the most this machine gives
 // one process now, against which the batches' figures are read.
@@ -31,9 +33,12 @@ namespace {
 
 double CpuSeconds() {
     rusage usage{};
+    rusage children{};
     getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_CHILDREN, &children); // worker processes that have ended
     auto sec = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return sec(usage.ru_utime) + sec(usage.ru_stime);
+    return sec(usage.ru_utime) + sec(usage.ru_stime) + sec(children.ru_utime) +
+           sec(children.ru_stime);
 }
 
 int Spin(int threads) {
@@ -59,7 +64,8 @@ int Spin(int threads) {
 
 int Usage() {
     std::fprintf(stderr, "usage: kd-engine-bench [--threads N] [--ext EXT] [--vcodec NAME] "
-                         "[--acodec NAME] [--size WxH] --out FOLDER INPUT...\n");
+                         "[--acodec NAME] [--size WxH] [--workers PROGRAM] --out FOLDER "
+                         "INPUT...\n");
     return 2;
 }
 
@@ -67,7 +73,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     int threads = 1;
-    std::string ext = "avi", outFolder;
+    std::string ext = "avi", outFolder, workerProgram;
     TOutputOptions options;
     std::vector<std::string> inputs;
     if (argc == 3 && std::strcmp(argv[1], "--spin") == 0)
@@ -85,6 +91,8 @@ int main(int argc, char** argv) {
             options.AudioCodec = argv[++i];
         else if (arg == "--size" && hasValue)
             options.FrameSize = argv[++i];
+        else if (arg == "--workers" && hasValue)
+            workerProgram = argv[++i];
         else if (arg == "--out" && hasValue)
             outFolder = argv[++i];
         else if (arg.rfind("--", 0) == 0)
@@ -100,6 +108,9 @@ int main(int argc, char** argv) {
     int failed = 0;
     {
         TFFEngine engine;
+        if (!workerProgram.empty())
+            ::setenv("KD_WORKER_PROGRAM", workerProgram.c_str(), 1);
+        engine.SetWorkerProcesses(!workerProgram.empty());
         if (!engine.LoadLibraries("")) {
             std::fprintf(stderr, "kd-engine-bench: %s\n", engine.LastError().c_str());
             return 1;
