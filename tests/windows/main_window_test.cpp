@@ -107,6 +107,9 @@ QToolButton* ToolButton(TForm1& w, const char* action) {
 
 constexpr int kRunTimeoutMs = 180000;
 
+const TFormatScript kSlowScript{
+    501, {{"VideoEncoders", "H264/AVC高清视频压缩器"}, {"FrameSizes", "1280*720"}}, {}, {}};
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -418,6 +421,9 @@ private slots:
         h.ManyFiles = std::vector<std::string>{h.Source(Fixture::Long30sDat, "x.DAT"),
                                                h.Source(Fixture::Long30sDat, "y.DAT"),
                                                h.Source(Fixture::Long30sDat, "z.DAT")};
+        // Slow enough (H.264 at 1280x720) to be paused and stopped while converting on any
+        // machine.
+        h.Script = kSlowScript;
         Act(*w, "actAddMany")->trigger();
         w->findChild<QComboBox*>("ComboBox4")->setCurrentIndex(1);
         w->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1); // power off at the end
@@ -573,6 +579,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         h.ManyFiles = std::vector<std::string>{h.Source(Fixture::Long30sDat, "m.DAT"),
                                                h.Source(Fixture::Long30sDat, "n.DAT")};
+        h.Script = kSlowScript;
         Act(*w, "actAddMany")->trigger();
         w->findChild<QComboBox*>("ComboBox4")->setCurrentIndex(1);
         RecordingDesktopOpener().Clear();

@@ -9,6 +9,10 @@
 
 std::unique_ptr<TForm1> MakeThreeRowWindow(TWindowHarness& h, bool pause) {
     using fixtures::Fixture;
+    // Slow enough (H.264 at 1280x720) that the run is still in the second row when looked at,
+    // however fast the machine: the plain format converts the 30-s source in half a second.
+    h.Script = TFormatScript{
+        501, {{"VideoEncoders", "H264/AVC高清视频压缩器"}, {"FrameSizes", "1280*720"}}, {}, {}};
     auto w = h.MakeWindow();
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
