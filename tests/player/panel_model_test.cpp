@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 
@@ -79,8 +83,20 @@ TEST_F(PanelModelTest, EachTypeDecodesBackToThePictureOnDisplayAndCountsUp) {
     const fs::path folder = root_ / "shots";
     fs::create_directories(folder);
     ASSERT_TRUE(model_->SetSnapshotFolder(folder.string()));
+    // The first picture may still be replacing the black one the surface started with: the
+    // picture compared is the one that stays.
     TBitmap displayed;
-    CopyBitmap(*player_->Snapshot(), displayed);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            TBitmap now;
+            CopyBitmap(*player_->Snapshot(), now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            CopyBitmap(*player_->Snapshot(), displayed);
+            return now.Width() == displayed.Width() && now.Height() == displayed.Height() &&
+                   std::equal(now.Bits(), now.Bits() + now.LineSize() * now.Height(),
+                              displayed.Bits());
+        },
+        5));
     struct Case {
         TSnapshotType type;
         const char* name;
