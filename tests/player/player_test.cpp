@@ -252,7 +252,9 @@ TEST_F(PlayerTest, TheHookDrawsIntoThePicturesAndARaisingHandlerLeavesOneUnchang
     EXPECT_FALSE(redCorner()) << "the raising handler's picture is shown as decoded";
     EXPECT_EQ(calls.load(), 2) << "opened paused: two pictures decoded";
     player_->Resume();
-    EXPECT_TRUE(WaitUntil(redCorner, 3)) << "the next pictures carry the handler's drawing";
+    // Generous: under a sanitizer on a busy machine the first pictures after resuming may be
+    // late and dropped.
+    EXPECT_TRUE(WaitUntil(redCorner, 15)) << "the next pictures carry the handler's drawing";
 }
 
 TEST_F(PlayerTest, EventsReachTheMainThreadAndStopServesThemWhileWaiting) {
