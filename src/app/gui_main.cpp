@@ -18,10 +18,14 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <QTimer>
+#include <clocale>
 #include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt takes the user's locale for the C library too; the engine writes and reads its option
+    // numbers ("25.00") in the C form, whatever the language of the desktop.
+    std::setlocale(LC_NUMERIC, "C");
     // The title is the main window's caption. No display name: Qt would append it to every
     // window's title, and the message boxes are titled "提示" and "提示信息" alone.
     QApplication::setApplicationName("kaleondat");

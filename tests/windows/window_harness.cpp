@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,9 @@ void AnswerNextBox(QMessageBox::StandardButton button, std::shared_ptr<TBoxSeen>
 
 int RunWindowTests(int argc, char** argv, QObject& test) {
     QApplication app(argc, argv);
+    // Qt takes the user's locale for the C library too; the engine writes and reads its option
+    // numbers ("25.00") in the C form, whatever the language of the desktop.
+    std::setlocale(LC_NUMERIC, "C");
     TQtDispatcher dispatcher;
     SetMainThreadDispatcher(&dispatcher);
     int result = 1;
