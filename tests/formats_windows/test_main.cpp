@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     qputenv("HOME", QFile::encodeName(root.filePath("home")));
     qputenv("KALEONDAT_CONFIG_DIR", QFile::encodeName(root.filePath("config")));
     QApplication app(argc, argv);
+    // As the program does: the engine's option numbers stay in the C form under any locale.
+    std::setlocale(LC_NUMERIC, "C");
 
     TFFLogger logger;
     logger.TriggerEventInMainThread = false;
