@@ -31,25 +31,25 @@ std::unique_ptr<TWorkerTask> TCustomFFEngine::PrepareWorker(TFFmpeg* job, int in
     if (program.empty())
         return inThread("no worker program found");
 
-    TWorkerTaskSpec spec;
-    spec.InputFile = OpenedName(job->InputFormatContext(0));
+    TWorkerAssignment assignment;
+    assignment.InputFile = OpenedName(job->InputFormatContext(0));
     if (const TInputOptions* options = job->InputOptions(0))
-        spec.Input = *options;
+        assignment.Input = *options;
     for (int i = 0; i < job->OutputCount(); ++i) {
-        TWorkerTaskSpec::TOutput output;
+        TWorkerAssignment::TOutput output;
         output.FileName = OpenedName(job->OutputFormatContext(i));
         if (const TOutputOptions* options = job->OutputOptions(i))
             output.Options = *options;
-        spec.Outputs.push_back(std::move(output));
+        assignment.Outputs.push_back(std::move(output));
     }
-    spec.ProgressIntervalUs = job->ProgressInterval;
-    spec.VideoThreads = job->CodecThreads(AVMEDIA_TYPE_VIDEO);
-    spec.AudioThreads = job->CodecThreads(AVMEDIA_TYPE_AUDIO);
-    spec.SubtitleThreads = job->CodecThreads(AVMEDIA_TYPE_SUBTITLE);
-    spec.EncoderThreads = job->EncoderThreads();
-    spec.Priority = priority;
+    assignment.ProgressIntervalUs = job->ProgressInterval;
+    assignment.VideoThreads = job->CodecThreads(AVMEDIA_TYPE_VIDEO);
+    assignment.AudioThreads = job->CodecThreads(AVMEDIA_TYPE_AUDIO);
+    assignment.SubtitleThreads = job->CodecThreads(AVMEDIA_TYPE_SUBTITLE);
+    assignment.EncoderThreads = job->EncoderThreads();
+    assignment.Priority = priority;
     if (const TFFLogger* logger = TFFLogger::Instance())
-        spec.LogLevel = logger->LogLevel();
+        assignment.LogLevel = logger->LogLevel();
 
     TWorkerSettings settings;
     settings.Program = program;
@@ -59,5 +59,5 @@ std::unique_ptr<TWorkerTask> TCustomFFEngine::PrepareWorker(TFFmpeg* job, int in
     // The worker opens the files itself: this process lets go of them (an output not written
     // yet is removed, as a run's end would) so that nothing here holds the untrusted input open.
     job->Close();
-    return std::make_unique<TWorkerTask>(*job, std::move(spec), std::move(settings));
+    return std::make_unique<TWorkerTask>(*job, std::move(assignment), std::move(settings));
 }

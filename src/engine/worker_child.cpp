@@ -29,7 +29,7 @@ struct TFault {
 };
 
 // "KIND:N" or "KIND:N:TEXT"; with TEXT only a task with a file name containing it is hit.
-TFault ReadFault(const TWorkerTaskSpec& spec) {
+TFault ReadFault(const TWorkerAssignment& assignment) {
     TFault fault;
     const char* value = std::getenv("KD_WORKER_FAULT_INJECT");
     if (value == nullptr)
@@ -42,8 +42,8 @@ TFault ReadFault(const TWorkerTaskSpec& spec) {
         fault.AtReport = std::atoi(text.c_str() + first + 1);
     if (second != std::string::npos) {
         const std::string needle = text.substr(second + 1);
-        bool named = spec.InputFile.find(needle) != std::string::npos;
-        for (const auto& output : spec.Outputs)
+        bool named = assignment.InputFile.find(needle) != std::string::npos;
+        for (const auto& output : assignment.Outputs)
             named = named || output.FileName.find(needle) != std::string::npos;
         if (!named)
             return fault;
@@ -128,8 +128,8 @@ int RunWorkerChild(int commandFd, int reportFd) {
     TWorkerMessage task = DecodeWorkerLine(*first);
     if (task.Kind != TWorkerMessage::Task)
         return 3;
-    const TWorkerTaskSpec& spec = task.Spec;
-    const TFault fault = ReadFault(spec);
+    const TWorkerAssignment& assignment = task.Assignment;
+    const TFault fault = ReadFault(assignment);
 
     TReporter reporter(reportFd);
     reporter.Send(EncodeHello());
@@ -140,7 +140,7 @@ int RunWorkerChild(int commandFd, int reportFd) {
                                         const std::string& text) {
         reporter.Send(EncodeLog(level, sender == logger, text));
     };
-    logger->SetLogLevel(static_cast<TLogLevel>(spec.LogLevel));
+    logger->SetLogLevel(static_cast<TLogLevel>(assignment.LogLevel));
     logger->InstallLogCallback();
 
     if (fault.Kind != TFault::None && fault.AtReport <= 0)
@@ -157,19 +157,20 @@ int RunWorkerChild(int commandFd, int reportFd) {
         reporter.Send(EncodeEnd(end));
         return 0;
     };
-    const int index = engine.AddTask(spec.InputFile, spec.Input ? &*spec.Input : nullptr);
+    const int index =
+        engine.AddTask(assignment.InputFile, assignment.Input ? &*assignment.Input : nullptr);
     if (index < 0)
         return failEarly(engine.LastError());
-    for (const auto& output : spec.Outputs)
+    for (const auto& output : assignment.Outputs)
         if (!engine.SetOutputFile(index, output.FileName,
                                   output.Options ? &*output.Options : nullptr))
             return failEarly(engine.LastError());
     TFFmpeg* job = engine.Task(index);
-    job->ProgressInterval = spec.ProgressIntervalUs;
-    job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, spec.VideoThreads);
-    job->SetCodecThreads(AVMEDIA_TYPE_AUDIO, spec.AudioThreads);
-    job->SetCodecThreads(AVMEDIA_TYPE_SUBTITLE, spec.SubtitleThreads);
-    job->SetEncoderThreads(spec.EncoderThreads);
+    job->ProgressInterval = assignment.ProgressIntervalUs;
+    job->SetCodecThreads(AVMEDIA_TYPE_VIDEO, assignment.VideoThreads);
+    job->SetCodecThreads(AVMEDIA_TYPE_AUDIO, assignment.AudioThreads);
+    job->SetCodecThreads(AVMEDIA_TYPE_SUBTITLE, assignment.SubtitleThreads);
+    job->SetEncoderThreads(assignment.EncoderThreads);
     std::atomic<int> reports{0};
     job->OnProgress = [&](TCustomFFmpeg*, const TJobProgress& values) {
         reporter.Send(EncodeProgress(values));
@@ -184,7 +185,7 @@ int RunWorkerChild(int commandFd, int reportFd) {
     int wake[2]; // closed when the task has ended: the control thread leaves at once
     if (::pipe2(wake, O_CLOEXEC) != 0)
         return failEarly(std::strerror(errno));
-    TConvertThread* thread = job->Start(true, static_cast<TThreadPriority>(spec.Priority));
+    TConvertThread* thread = job->Start(true, static_cast<TThreadPriority>(assignment.Priority));
     if (thread == nullptr) {
         ended.Wait(); // a start that failed has sent its notice already
         ::close(wake[0]);

@@ -35,7 +35,7 @@ void ProgressFromJson(const json& j, TJobProgress& p) {
     p.FrameNumber = j.at("FrameNumber").get<int>();
 }
 
-json SpecToJson(const TWorkerTaskSpec& s) {
+json AssignmentToJson(const TWorkerAssignment& s) {
     json outputs = json::array();
     for (const auto& o : s.Outputs) {
         json item{{"file", o.FileName}};
@@ -57,7 +57,7 @@ json SpecToJson(const TWorkerTaskSpec& s) {
     return j;
 }
 
-void SpecFromJson(const json& j, TWorkerTaskSpec& s) {
+void AssignmentFromJson(const json& j, TWorkerAssignment& s) {
     std::string error;
     s.InputFile = j.at("input").get<std::string>();
     if (j.contains("inputOptions")) {
@@ -66,7 +66,7 @@ void SpecFromJson(const json& j, TWorkerTaskSpec& s) {
             throw std::runtime_error(error);
     }
     for (const json& item : j.at("outputs")) {
-        TWorkerTaskSpec::TOutput o;
+        TWorkerAssignment::TOutput o;
         o.FileName = item.at("file").get<std::string>();
         if (item.contains("options")) {
             o.Options.emplace();
@@ -92,8 +92,8 @@ std::string Dump(const json& j) {
 
 } // namespace
 
-std::string EncodeTask(const TWorkerTaskSpec& spec) {
-    return Dump(json{{"v", kWorkerProtocolVersion}, {"task", SpecToJson(spec)}});
+std::string EncodeTask(const TWorkerAssignment& assignment) {
+    return Dump(json{{"v", kWorkerProtocolVersion}, {"task", AssignmentToJson(assignment)}});
 }
 
 std::string EncodeControl(TWorkerMessage::TKind kind) {
@@ -142,7 +142,7 @@ TWorkerMessage DecodeWorkerLine(const std::string& line) {
             m.Version = j.at("v").get<int>();
             if (m.Version != kWorkerProtocolVersion)
                 throw std::runtime_error("protocol version " + std::to_string(m.Version));
-            SpecFromJson(j.at("task"), m.Spec);
+            AssignmentFromJson(j.at("task"), m.Assignment);
             m.Kind = TWorkerMessage::Task;
             return m;
         }

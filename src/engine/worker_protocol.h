@@ -25,7 +25,7 @@ constexpr int kWorkerProtocolVersion = 1;
 
 // Everything a worker needs to rebuild one task as the engine built it: the files with the
 // records they were given (in the order they were set), and the run settings the engine chose.
-struct TWorkerTaskSpec {
+struct TWorkerAssignment {
     std::string InputFile;
     std::optional<TInputOptions> Input;
     struct TOutput {
@@ -60,15 +60,15 @@ struct TWorkerEnd {
 struct TWorkerMessage {
     enum TKind { Invalid, Task, Hello, Progress, Log, End, Pause, Resume, Stop } Kind = Invalid;
     int Version = 0;
-    TWorkerTaskSpec Spec; // Task
-    TJobProgress Values;  // Progress
-    int Level = 5;        // Log
-    bool Library = false; // Log: a line of the codec libraries rather than of a component
-    std::string Text;     // Log; the reason when Invalid
-    TWorkerEnd EndInfo;   // End
+    TWorkerAssignment Assignment; // Task
+    TJobProgress Values;          // Progress
+    int Level = 5;                // Log
+    bool Library = false;         // Log: a line of the codec libraries rather than of a component
+    std::string Text;             // Log; the reason when Invalid
+    TWorkerEnd EndInfo;           // End
 };
 
-std::string EncodeTask(const TWorkerTaskSpec& spec);
+std::string EncodeTask(const TWorkerAssignment& assignment);
 std::string EncodeControl(TWorkerMessage::TKind kind); // Pause, Resume or Stop
 std::string EncodeHello();
 std::string EncodeProgress(const TJobProgress& values);

@@ -23,11 +23,11 @@ constexpr int kPollMs = 200;
 
 } // namespace
 
-TWorkerTask::TWorkerTask(TFFmpeg& job, TWorkerTaskSpec spec, TWorkerSettings settings)
-    : job_(job), spec_(std::move(spec)), settings_(std::move(settings)) {}
+TWorkerTask::TWorkerTask(TFFmpeg& job, TWorkerAssignment assignment, TWorkerSettings settings)
+    : job_(job), assignment_(std::move(assignment)), settings_(std::move(settings)) {}
 
 TWorkerTask::~TWorkerTask() {
-    Stop(true); // waits until the child has gone and the notice is over
+    Stop(true);      // waits until the child has gone and the notice is over
     thread_.reset(); // joins
     if (reaper_.joinable())
         reaper_.join();
@@ -38,8 +38,8 @@ void TWorkerTask::Start(bool threaded) {
     running_ = true;
     if (threaded) {
         // The reader takes the task's priority, as the thread a task runs in here would.
-        thread_ = std::make_unique<TConvertThread>([this] { Run(); },
-                                                   static_cast<TThreadPriority>(spec_.Priority));
+        thread_ = std::make_unique<TConvertThread>(
+            [this] { Run(); }, static_cast<TThreadPriority>(assignment_.Priority));
         thread_->Resume();
     } else
         Run();
@@ -128,7 +128,7 @@ void TWorkerTask::Run() {
             std::lock_guard lk(mutex_);
             commandFd_ = process.CommandFd;
             lastProgress_ = std::chrono::steady_clock::now();
-            WriteLine(commandFd_, EncodeTask(spec_));
+            WriteLine(commandFd_, EncodeTask(assignment_));
         }
         LogComponentFmt(&job_, llVerbose, "worker process %d started",
                         static_cast<int>(process.Pid));
@@ -214,7 +214,7 @@ void TWorkerTask::Release() {
 // A child that died never renamed or removed what it was writing: its outputs' temporary files
 // go, as a failed run's do. Nothing was under the final names.
 void TWorkerTask::RemoveTemporaryOutputs() const {
-    for (const auto& output : spec_.Outputs) {
+    for (const auto& output : assignment_.Outputs) {
         if (!IsPlainOutputFile(output.FileName))
             continue;
         std::error_code ec;

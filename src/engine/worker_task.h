@@ -32,7 +32,7 @@ struct TWorkerSettings {
 
 class TWorkerTask {
 public:
-    TWorkerTask(TFFmpeg& job, TWorkerTaskSpec spec, TWorkerSettings settings);
+    TWorkerTask(TFFmpeg& job, TWorkerAssignment assignment, TWorkerSettings settings);
     // Stops with waiting.
     ~TWorkerTask();
     TWorkerTask(const TWorkerTask&) = delete;
@@ -69,7 +69,7 @@ private:
     void WaitDone();
 
     TFFmpeg& job_;
-    const TWorkerTaskSpec spec_;
+    const TWorkerAssignment assignment_;
     const TWorkerSettings settings_;
     std::unique_ptr<TConvertThread> thread_;
     std::thread reaper_; // lets a child go after its end line

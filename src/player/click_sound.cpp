@@ -29,16 +29,16 @@ bool TClickSound::Play(const std::vector<uint8_t>& wav) {
     Finish();
     if (wav.empty() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavFormat{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &wavFormat, &buffer, &length)) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    spec.callback = nullptr;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    wavFormat.callback = nullptr;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wavFormat, nullptr, 0);
     if (device == 0) {
         SDL_FreeWAV(buffer);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -47,8 +47,8 @@ bool TClickSound::Play(const std::vector<uint8_t>& wav) {
     SDL_QueueAudio(device, buffer, length);
     SDL_FreeWAV(buffer);
     SDL_PauseAudioDevice(device, 0);
-    const int bytesPerSecond =
-        spec.freq * spec.channels * static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8);
+    const int bytesPerSecond = wavFormat.freq * wavFormat.channels *
+                               static_cast<int>(SDL_AUDIO_BITSIZE(wavFormat.format) / 8);
     const auto duration = std::chrono::milliseconds(
         bytesPerSecond > 0 ? static_cast<int64_t>(length) * 1000 / bytesPerSecond + 100 : 100);
     {

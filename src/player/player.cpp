@@ -158,7 +158,7 @@ void TCustomPlayer::RecordDropped() {
 
 namespace {
 
-// Linux counterparts of the spec's driver choices; the default leaves SDL's own choice (and a
+// Linux counterparts of the driver choices offered; the default leaves SDL's own choice (and a
 // SDL_AUDIODRIVER of the environment) alone.
 const char* AudioDriverName(TAudioDriver driver) {
     switch (driver) {

@@ -297,28 +297,28 @@ TEST_F(WorkerTest, EachTaskRunsWhereItsPicturesAreNeededAndTheLogSaysWhere) {
 }
 
 TEST(WorkerProtocol, LinesRoundTripAndForeignOnesAreRefused) {
-    TWorkerTaskSpec spec;
-    spec.InputFile = "/in/a b.DAT";
-    spec.Input = TInputOptions{};
-    spec.Input->StartTime = 1500000;
-    TWorkerTaskSpec::TOutput plain{"/out/x.avi", std::nullopt};
+    TWorkerAssignment assignment;
+    assignment.InputFile = "/in/a b.DAT";
+    assignment.Input = TInputOptions{};
+    assignment.Input->StartTime = 1500000;
+    TWorkerAssignment::TOutput plain{"/out/x.avi", std::nullopt};
     TOutputOptions options;
     options.VideoCodec = "mpeg4";
     options.StreamInfo.Title = "标题\nzwei";
-    spec.Outputs = {plain, {"/out/y.mp4", options}};
-    spec.VideoThreads = 3;
-    spec.EncoderThreads = true;
-    const TWorkerMessage task = DecodeWorkerLine(EncodeTask(spec));
+    assignment.Outputs = {plain, {"/out/y.mp4", options}};
+    assignment.VideoThreads = 3;
+    assignment.EncoderThreads = true;
+    const TWorkerMessage task = DecodeWorkerLine(EncodeTask(assignment));
     ASSERT_EQ(task.Kind, TWorkerMessage::Task) << task.Text;
-    EXPECT_EQ(task.Spec.InputFile, spec.InputFile);
-    EXPECT_EQ(task.Spec.Input->StartTime, 1500000);
-    ASSERT_EQ(task.Spec.Outputs.size(), 2u);
-    EXPECT_FALSE(task.Spec.Outputs[0].Options.has_value());
-    EXPECT_EQ(task.Spec.Outputs[1].Options->StreamInfo.Title, "标题\nzwei");
-    EXPECT_EQ(task.Spec.VideoThreads, 3);
-    EXPECT_TRUE(task.Spec.EncoderThreads);
+    EXPECT_EQ(task.Assignment.InputFile, assignment.InputFile);
+    EXPECT_EQ(task.Assignment.Input->StartTime, 1500000);
+    ASSERT_EQ(task.Assignment.Outputs.size(), 2u);
+    EXPECT_FALSE(task.Assignment.Outputs[0].Options.has_value());
+    EXPECT_EQ(task.Assignment.Outputs[1].Options->StreamInfo.Title, "标题\nzwei");
+    EXPECT_EQ(task.Assignment.VideoThreads, 3);
+    EXPECT_TRUE(task.Assignment.EncoderThreads);
     // One line each, whatever the texts hold.
-    EXPECT_EQ(EncodeTask(spec).find('\n'), std::string::npos);
+    EXPECT_EQ(EncodeTask(assignment).find('\n'), std::string::npos);
 
     TJobProgress p;
     p.FileIndex = -1;
