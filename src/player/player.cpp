@@ -479,7 +479,18 @@ void TCustomPlayer::PauseToggle() {
         const double now = NowSeconds();
         {
             std::lock_guard lk(p->pictqMutex);
-            const double shift = now + p->videoCurrentPtsDrift.load() - p->videoCurrentPts.load();
+            double shift;
+            if (p->shownFrame) {
+                shift = now + p->videoCurrentPtsDrift.load() - p->videoCurrentPts.load();
+            } else {
+                // Resumed before the first picture reached the screen: there is no shown
+                // picture to measure the pause from (its time and drift are still zero, which
+                // would put the pictures hours ahead). The first queued picture, or the next one
+                // decoded, becomes due now.
+                const double due =
+                    p->pictqSize > 0 ? p->pictq[p->pictqRindex].targetClock : p->frameTimer;
+                shift = std::max(0.0, now - due);
+            }
             p->frameTimer += shift;
             // Pictures already queued keep their place behind the shifted timer.
             for (auto& pic : p->pictq)

@@ -119,6 +119,14 @@ TEST_F(PlayerTest, PositionMovesOnlyWhilePlaying) {
     EXPECT_TRUE(SawState(psResume));
 }
 
+TEST_F(PlayerTest, ResumingBeforeTheFirstPictureIsShownPlaysOn) {
+    // Opened paused and resumed at once: no picture is on screen yet to measure the pause from.
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Long30sDat), &surface_, true));
+    player_->Resume();
+    EXPECT_TRUE(WaitUntil([&] { return player_->CurrentPosition() > 1000000; }, 10))
+        << "position " << player_->CurrentPosition();
+}
+
 TEST_F(PlayerTest, SeekToTheMiddleShowsAPictureNearTheTarget) {
     ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Long30sDat), &surface_, true));
     ASSERT_TRUE(WaitUntil([&] { return player_->State() == psPause; }, 5));
@@ -248,13 +256,12 @@ TEST_F(PlayerTest, TheHookDrawsIntoThePicturesAndARaisingHandlerLeavesOneUnchang
     };
     ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::VcdPalDat), &surface_, true));
     ASSERT_TRUE(WaitUntil([&] { return player_->State() == psPause; }, 5));
-    ASSERT_TRUE(WaitUntil([&] { return player_->Snapshot()->Width() > 0; }, 5));
+    ASSERT_TRUE(WaitUntil([&] { return player_->Stats().firstPictureMs >= 0; }, 5));
     EXPECT_FALSE(redCorner()) << "the raising handler's picture is shown as decoded";
     EXPECT_EQ(calls.load(), 2) << "opened paused: two pictures decoded";
     player_->Resume();
-    // Generous: under a sanitizer on a busy machine the first pictures after resuming may be
-    // late and dropped.
-    EXPECT_TRUE(WaitUntil(redCorner, 15)) << "the next pictures carry the handler's drawing";
+    EXPECT_TRUE(WaitUntil(redCorner, 5)) << "the next pictures carry the handler's drawing";
+    player_->Stop(true); // the handler refers to this test's locals
 }
 
 TEST_F(PlayerTest, EventsReachTheMainThreadAndStopServesThemWhileWaiting) {
