@@ -1,5 +1,7 @@
 #include "click_sound.h"
 
+#include "sdl_audio_init.h"
+
 #include <SDL2/SDL.h>
 
 #include <chrono>
@@ -27,7 +29,7 @@ int TClickSound::Played() const {
 
 bool TClickSound::Play(const std::vector<uint8_t>& wav) {
     Finish();
-    if (wav.empty() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (wav.empty() || !InitSdlAudio())
         return false;
     SDL_AudioSpec wavFormat{};
     Uint8* buffer = nullptr;

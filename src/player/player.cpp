@@ -4,6 +4,7 @@
 #include "ff_logger.h"
 #include "main_thread_dispatcher.h"
 #include "pipeline.h"
+#include "sdl_audio_init.h"
 #include "str_format.h"
 
 extern "C" {
@@ -172,14 +173,14 @@ const char* AudioDriverName(TAudioDriver driver) {
 }
 
 bool InitAudio(std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    if (InitSdlAudio())
         return true;
     error = SDL_GetError();
     // A machine without a sound device still previews, silently, through SDL's dummy output.
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old ? old : "";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const bool ok = InitSdlAudio();
     if (old)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else

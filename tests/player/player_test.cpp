@@ -9,11 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -308,6 +316,10 @@ TEST_F(PlayerTest, StopWhilePlayingJoinsEveryThread) {
         ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Mp4H264Aac), &surface_, false));
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + 100 * round));
         EXPECT_GT(ThreadCount(), threadsBefore_);
+        // The sound device leaves the program's signals alone: SIGTERM still ends it.
+        struct sigaction term {};
+        ASSERT_EQ(::sigaction(SIGTERM, nullptr, &term), 0);
+        EXPECT_EQ(term.sa_handler, SIG_DFL);
         player_->Stop(true);
         EXPECT_EQ(player_->State(), psStop);
         EXPECT_FALSE(player_->Playing());
@@ -345,3 +357,110 @@ TEST_F(PlayerTest, AFileThatCannotBeOpenedGivesItsReasonAndLeavesNoThread) {
 }
 
 } // namespace
+
+TEST_F(PlayerTest, PlayDurationEndsPlaybackByItsEndAction) {
+    // EndAction 1 stops at PlayStartTime + PlayDuration.
+    player_->PlayDuration = 800000;
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Long30sDat), &surface_, false));
+    EXPECT_TRUE(WaitUntil([&] { return SawState(psStop); }, 10));
+    EXPECT_FALSE(player_->Playing());
+    const std::vector<int64_t> stopped = Positions();
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_GE(stopped.back(), 800000);
+    EXPECT_LT(stopped.back(), 2000000);
+    EXPECT_EQ(player_->PlayDuration, AV_NOPTS_VALUE) << "reset when the pipeline closed";
+
+    // EndAction 2 goes back to the start and plays on.
+    player_->PlayDuration = 800000;
+    player_->EndAction = 2;
+    ASSERT_TRUE(player_->Open(fixtures::Path(Fixture::Long30sDat), &surface_, false));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<int64_t> p = Positions();
+            const auto end =
+                std::find_if(p.begin(), p.end(), [](int64_t v) { return v >= 800000; });
+            return end != p.end() &&
+                   std::any_of(end, p.end(), [](int64_t v) { return v < 400000; });
+        },
+        10))
+        << "the position never went back to the start";
+    EXPECT_TRUE(player_->Playing());
+    EXPECT_LT(player_->CurrentPosition(), 2000000);
+    player_->Stop(true);
+}
+
+// Serves the first bytes of a file over TCP on 127.0.0.1 and then sends nothing more, keeping
+// the connection open: the reader waits inside a read.
+class StalledServer {
+public:
+    StalledServer(const std::string& file, size_t bytes) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        std::ifstream in(file, std::ios::binary);
+        data_.resize(bytes);
+        in.read(data_.data(), static_cast<std::streamsize>(bytes));
+        data_.resize(static_cast<size_t>(in.gcount()));
+        thread_ = std::thread([this] {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            for (size_t sent = 0; sent < data_.size();) {
+                const ssize_t n =
+                    ::send(fd, data_.data() + sent, data_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            std::unique_lock lk(mutex_);
+            done_.wait(lk, [this] { return finished_; });
+            ::close(fd);
+        });
+    }
+    ~StalledServer() {
+        {
+            std::lock_guard lk(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        ::shutdown(listener_, SHUT_RDWR); // an accept that never came ends too
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+    bool Listening() const { return port_ != 0; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<char> data_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+};
+
+TEST_F(PlayerTest, StopReturnsWhileTheReaderWaitsInsideARead) {
+    // About 9 s of the 30-s file: more than the opening examines (5 s), less than the reader
+    // keeps queued, so it soon waits for bytes that never come.
+    StalledServer server(fixtures::Path(Fixture::Long30sDat), 1600 * 1024);
+    ASSERT_TRUE(server.Listening());
+    ASSERT_TRUE(player_->Open(server.Url(), &surface_, false)) << player_->LastErrMsg();
+    // The bytes served run out; the reader then waits for more that never come.
+    EXPECT_TRUE(WaitUntil([&] { return player_->CurrentPosition() > 0; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto start = std::chrono::steady_clock::now();
+    player_->Stop(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(player_->State(), psStop);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threadsBefore_ + 1; }, 2))
+        << "only the server's thread is left";
+}
