@@ -45,10 +45,12 @@ TEST(CliPlay, PlaysForAWhileSeeksSnapshotsAndReportsStats) {
     const CliRun r = RunCli(Quote(fixtures::Path(Fixture::Long30sDat)) +
                             " --seek 10 --for 1 --snapshot " + Quote(shot) + " --stats");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("state play\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("state pause\n"), std::string::npos);
-    EXPECT_NE(r.out.find("state resume\n"), std::string::npos);
-    EXPECT_NE(r.out.find("state stop\n"), std::string::npos);
+    // Opened paused for the seek: "state play" and "state pause" come a moment apart, and state
+    // events that follow each other before the event thread takes them coalesce to the newest.
+    // The resume that starts the second of playing and the stop always arrive.
+    EXPECT_NE(r.out.find("state resume\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("state stop\n"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("state resume\n"), r.out.find("state stop\n"));
     std::smatch m;
     const std::regex stats("stats shown=(\\d+) dropped=(\\d+) first_picture_ms=([0-9.]+) "
                            "seek_ms=([0-9.]+) av_sync_p95_ms=([0-9.]+) av_sync_max_ms=([0-9.]+)");
