@@ -3,6 +3,7 @@
 #include "ff_engine.h"
 #include "ff_logger.h"
 #include "sync_event.h"
+#include "worker_process.h"
 #include "worker_protocol.h"
 
 #include <fcntl.h>
@@ -147,7 +148,11 @@ int RunWorkerChild(int commandFd, int reportFd) {
         Trigger(fault);
 
     TSyncEvent ended(false);
+    // The task runs here: a worker server of this process's own (which the engine starts ahead
+    // of a batch) would cost a whole program start for nothing.
+    MarkWorkerProcess();
     TFFEngine engine;
+    engine.SetWorkerProcesses(false);
     auto failEarly = [&](const std::string& message) {
         // The engine opened these files a moment ago; failing now is still the task's failure.
         TWorkerEnd end;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -234,7 +235,17 @@ private:
 
 } // namespace
 
+namespace {
+std::atomic<bool> workerProcess{false};
+} // namespace
+
+void MarkWorkerProcess() {
+    workerProcess = true;
+}
+
 std::string FindWorkerProgram() {
+    if (workerProcess.load())
+        return "";
     std::string path;
     if (const char* given = std::getenv("KD_WORKER_PROGRAM"); given && *given) {
         path = given;

@@ -9,8 +9,12 @@
 #include <string>
 
 // The worker program: $KD_WORKER_PROGRAM when set, else `kaleondat-cli` in the folder of the
-// running program. Empty when that file is not an executable.
+// running program. Empty when that file is not an executable, and in a worker process.
 std::string FindWorkerProgram();
+
+// Marks this process as a worker: it runs its one task itself and never starts workers (or a
+// worker server) of its own. Called before the worker creates its engine.
+void MarkWorkerProcess();
 
 // A started worker: its process and the engine's ends of the channels.
 struct TWorkerProcess {

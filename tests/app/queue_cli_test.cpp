@@ -85,10 +85,12 @@ TEST_F(QueueCliTest, AKilledRunLeavesAQueueThatTheNextRunFinishesUnderTheFirstNa
 }
 
 TEST_F(QueueCliTest, ARunPrintsItsTimeLeft) {
-    // Eight 30-s files one after another: long enough, even on a fast machine, to pass the first
-    // seconds in which nothing is known yet.
-    std::vector<std::string> args = {"convert", "--format", "501", "--output-dir", OutDir()};
-    for (const char* n : {"e", "f", "g", "h", "i", "j", "k", "l"})
+    // Six 30-s files one after another, encoded to H.264: long enough, even on a fast machine,
+    // to pass the first seconds in which nothing is known yet (about 17 s here).
+    std::vector<std::string> args = {
+        "convert",      "--format", "501", "--pick", "VideoEncoders=H264/AVC高清视频压缩器",
+        "--output-dir", OutDir()};
+    for (const char* n : {"e", "f", "g", "h", "i", "j"})
         args.push_back(Src(std::string(n) + ".DAT"));
     const CliResult r = RunCli(args, std::chrono::seconds(240));
     EXPECT_EQ(r.exitCode, 0) << r.Dump();
