@@ -1,6 +1,7 @@
 // The main window beyond its list: a saved queue comes back at start-up as waiting rows with one
 // log line, a damaged one is moved aside, the rows get their first-picture thumbnails (an audio
-// file its audio picture), and the time-left label is hidden while no run goes.
+// file its audio picture), the time-left label is hidden while no run goes, and a conversion
+// that crashes its worker process stops only its own row.
 
 #include "main_window.h"
 #include "queue_store.h"
@@ -9,10 +10,13 @@
 
 #include "job_list_model.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +89,41 @@ private slots:
         QCOMPARE(w->ListModel().rowCount(), 0);
         QVERIFY(fs::exists(queue + ".bad"));
         QVERIFY(w->findChild<QPlainTextEdit*>("Memo1")->toPlainText().contains("queue.json.bad"));
+    }
+
+    void aCrashedWorkerStopsOnlyItsRow() {
+        // The conversions run in worker processes of the built command-line program; the middle
+        // file's worker crashes at its first progress report.
+        ::setenv("KD_WORKER_PROGRAM", KD_WORKER_PROGRAM_PATH, 1);
+        ::setenv("KD_WORKER_FAULT_INJECT", "segv:1:AVSEQ02", 1);
+        TWindowHarness h;
+        auto w = h.MakeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->AddGivenFiles({QString::fromStdString(h.Source(Fixture::VcdPalDat, "AVSEQ01.DAT")),
+                          QString::fromStdString(h.Source(Fixture::VcdPalDat, "AVSEQ02.DAT")),
+                          QString::fromStdString(h.Source(Fixture::VcdPalDat, "AVSEQ03.DAT"))});
+        w->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
+        auto box = std::make_shared<TBoxSeen>();
+        AnswerNextBox(QMessageBox::Ok, box);
+        w->findChild<QAction*>("actStart1")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Model().RunInProgress(), 120000);
+        QVERIFY(box->Seen);
+        QCOMPARE(box->Text, U("转换进程意外结束 (signal 11)"));
+        ::unsetenv("KD_WORKER_FAULT_INJECT");
+        ::unsetenv("KD_WORKER_PROGRAM");
+
+        TJobListModel& list = w->ListModel();
+        list.Flush();
+        QCOMPARE(list.index(0, 6).data().toString(), U("完成"));
+        QCOMPARE(list.index(1, 6).data().toString(), U("停止"));
+        QCOMPARE(list.index(2, 6).data().toString(), U("完成"));
+        const QString log = w->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        QVERIFY2(log.contains(U("AVSEQ02.DAT: 转换进程意外结束 (signal 11)")), qPrintable(log));
+        QVERIFY(fs::exists(h.OutDir() + "/AVSEQ01.avi"));
+        QVERIFY(fs::exists(h.OutDir() + "/AVSEQ03.avi"));
+        QVERIFY(!fs::exists(h.OutDir() + "/AVSEQ02.avi"));
+        QVERIFY(w->isVisible());
     }
 };
 
