@@ -8,6 +8,7 @@
 #include "str_format.h"
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,10 @@ void TCustomFFEngine::TaskProgress(TCustomFFmpeg* job, const TJobProgress& value
 void TCustomFFEngine::TaskTerminate(TCustomFFmpeg* job) {
     TEnginePin pin(*this, true);
     bool startNext = false;
+    // Without threads the handlers run on this thread once the terminate lock is released: a
+    // handler may call back into the engine (ClearTasks from the final event), which takes the
+    // run lock, and the run lock must never be waited for while the terminate lock is held.
+    std::vector<TTerminateInfo> deliverAfter;
     {
         std::lock_guard tl(terminateLock_);
         int index = -1;
@@ -77,13 +82,20 @@ void TCustomFFEngine::TaskTerminate(TCustomFFmpeg* job) {
         }
         if (static_cast<TFFmpeg*>(job)->EngineStarted.exchange(false))
             --running_;
+        auto notify = [&](const TTerminateInfo& info) {
+            if (!threaded) {
+                deliverAfter.push_back(info);
+                return;
+            }
+            // With threads the notices are queued in the order the tasks ended, which this lock
+            // keeps.
+            terminateInfo_ = info;
+            DeliverTerminate(terminateInfo_, true);
+        };
         if (deliver && OnTerminate) {
-            terminateInfo_.TaskIndex = index;
             const auto* task = static_cast<TFFmpeg*>(job);
-            terminateInfo_.Finished = task->TaskFinished();
-            terminateInfo_.Exception = task->TaskExceptionRaised();
-            terminateInfo_.ExceptionMsg = task->TaskExceptionMessage();
-            DeliverTerminate(terminateInfo_, threaded);
+            notify(TTerminateInfo{index, task->TaskFinished(), task->TaskExceptionRaised(),
+                                  task->TaskExceptionMessage()});
         }
         if (final) {
             {
@@ -91,11 +103,13 @@ void TCustomFFEngine::TaskTerminate(TCustomFFmpeg* job) {
                 allDone_ = true;
             }
             stateChanged_.notify_all();
-            if (deliver && OnTerminate) {
-                terminateInfo_ = TTerminateInfo{-1, true, false, ""};
-                DeliverTerminate(terminateInfo_, threaded);
-            }
+            if (deliver && OnTerminate)
+                notify(TTerminateInfo{-1, true, false, ""});
         }
+    }
+    for (const TTerminateInfo& info : deliverAfter) {
+        terminateInfo_ = info;
+        DeliverTerminate(terminateInfo_, false);
     }
     // Outside the terminate lock: starting a task takes the run lock, which the caller of
     // StartTask holds while it may end up here (a task that fails at its start).
