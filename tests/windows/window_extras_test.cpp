@@ -1,15 +1,21 @@
 // The main window beyond its list: a saved queue comes back at start-up as waiting rows with one
 // log line, a damaged one is moved aside, the rows get their first-picture thumbnails (an audio
 // file its audio picture), the time-left label is hidden while no run goes, and a conversion
-// that crashes its worker process stops only its own row.
+// that crashes its worker process stops only its own row, and the preview panel the program
+// installs shows the selected row's file.
 
+#include "image_button.h"
 #include "main_window.h"
+#include "preview_panel.h"
+#include "preview_panel_install.h"
 #include "queue_store.h"
 #include "settings_file.h"
+#include "video_surface_widget.h"
 #include "window_harness.h"
 
 #include "job_list_model.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +41,22 @@ std::unique_ptr<TForm1> WindowWithQueue(TWindowHarness& h, const std::string& qu
     TMainWindowHooks hooks = h.Hooks();
     hooks.QueueFile = queue;
     return std::make_unique<TForm1>(hooks);
+}
+
+bool AllBlack(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qGray(rgb.pixel(x, y)) > 16)
+                return false;
+    return true;
+}
+
+TImageButton* ButtonNamed(QWidget* root, const QString& name) {
+    for (auto* b : root->findChildren<TImageButton*>())
+        if (b->accessibleName() == name)
+            return b;
+    return nullptr;
 }
 
 } // namespace
@@ -89,6 +111,47 @@ private slots:
         QCOMPARE(w->ListModel().rowCount(), 0);
         QVERIFY(fs::exists(queue + ".bad"));
         QVERIFY(w->findChild<QPlainTextEdit*>("Memo1")->toPlainText().contains("queue.json.bad"));
+    }
+
+    void thePreviewPanelShowsTheSelectedRow() {
+        TWindowHarness h;
+        h.MoreHooks = InstallPreviewPanel;
+        auto w = h.MakeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* panel = w->findChild<TPreviewPanel*>();
+        QVERIFY(panel != nullptr);
+        QCOMPARE(panel->accessibleName(), U("视频预览"));
+        TVideoSurfaceWidget* surface = panel->Surface();
+        QVERIFY(AllBlack(surface->grab().toImage()));
+
+        // Adding shows the added file's first picture, paused.
+        const std::string dat = h.Source(Fixture::VcdPalDat, "AVSEQ01.DAT");
+        const std::string mp4 = h.Source(Fixture::Mp4H264Aac, "clip.mp4");
+        w->AddGivenFiles({QString::fromStdString(dat), QString::fromStdString(mp4)});
+        QCOMPARE(w->Model().RowCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->Model().PreviewFile().empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AllBlack(surface->grab().toImage()), 10000);
+
+        // Selecting a row previews that row's file; "播放" plays it, "停止" rewinds it.
+        auto* list = w->findChild<QAbstractItemView*>("ListView1");
+        QVERIFY(list != nullptr);
+        list->setCurrentIndex(list->model()->index(0, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->Model().PreviewFile(), dat, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(surface->HasPicture(), 10000);
+        ButtonNamed(panel, U("播放"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->Player().CurrentPosition() > 300000, 10000);
+        ButtonNamed(panel, U("停止"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->Player().State() == psPause &&
+                                     panel->Player().CurrentPosition() < 300000,
+                                 10000);
+        list->setCurrentIndex(list->model()->index(1, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->Model().PreviewFile(), mp4, 5000);
+
+        // Clearing the list closes the preview and the panel turns black again.
+        w->findChild<QAction*>("actClear1")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(AllBlack(surface->grab().toImage()), 10000);
+        w->close();
     }
 
     void aCrashedWorkerStopsOnlyItsRow() {

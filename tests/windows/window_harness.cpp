@@ -65,6 +65,8 @@ TMainWindowHooks TWindowHarness::Hooks() {
     hooks.ShowAbout = [this](QWidget*) { HelpItems.push_back("about"); };
     hooks.ApplySkin = [this](QWidget*) { ++SkinsApplied; };
     hooks.FillSkinMenu = [this](QMenu*, QWidget*) { ++SkinMenusFilled; };
+    if (MoreHooks)
+        MoreHooks(hooks);
     return hooks;
 }
 

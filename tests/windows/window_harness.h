@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
     TFormatScript Script{1, {}, {}, {}}; // AVI at its defaults
     bool CancelCatalog = false;
     std::optional<std::string> ChosenFolder;
+    // Installs more of the program's windows into the hooks (the preview panel, say).
+    std::function<void(TMainWindowHooks&)> MoreHooks;
 
     // What the hooks were asked to do.
     int CatalogShown = 0;
