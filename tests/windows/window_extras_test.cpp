@@ -6,6 +6,7 @@
 
 #include "image_button.h"
 #include "main_window.h"
+#include "panel_widget_probe.h"
 #include "preview_panel.h"
 #include "preview_panel_install.h"
 #include "queue_store.h"
@@ -41,22 +42,6 @@ std::unique_ptr<TForm1> WindowWithQueue(TWindowHarness& h, const std::string& qu
     TMainWindowHooks hooks = h.Hooks();
     hooks.QueueFile = queue;
     return std::make_unique<TForm1>(hooks);
-}
-
-bool AllBlack(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            if (qGray(rgb.pixel(x, y)) > 16)
-                return false;
-    return true;
-}
-
-TImageButton* ButtonNamed(QWidget* root, const QString& name) {
-    for (auto* b : root->findChildren<TImageButton*>())
-        if (b->accessibleName() == name)
-            return b;
-    return nullptr;
 }
 
 } // namespace
@@ -139,9 +124,9 @@ private slots:
         list->setCurrentIndex(list->model()->index(0, 1));
         QTRY_COMPARE_WITH_TIMEOUT(panel->Model().PreviewFile(), dat, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(surface->HasPicture(), 10000);
-        ButtonNamed(panel, U("播放"))->click();
+        ButtonByHint(panel, U("播放"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Player().CurrentPosition() > 300000, 10000);
-        ButtonNamed(panel, U("停止"))->click();
+        ButtonByHint(panel, U("停止"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Player().State() == psPause &&
                                      panel->Player().CurrentPosition() < 300000,
                                  10000);
