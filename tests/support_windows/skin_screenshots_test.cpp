@@ -1,12 +1,16 @@
-// Screenshots of every look on the main window (three rows in the middle of a paused run), and
+// Screenshots of every look on the main window (three rows in the middle of a paused run, the
+// preview panel showing the selected row's first picture), and
 // on the About and update windows, saved for people to look at (run under Xvfb). Each look must
 // render differently from every other one and from the designed look.
 #include "about_window.h"
 #include "main_window.h"
+#include "preview_panel.h"
+#include "preview_panel_install.h"
 #include "skin_applier.h"
 #include "skin_table.h"
 #include "three_row_window.h"
 #include "update_window.h"
+#include "video_surface_widget.h"
 #include "window_harness.h"
 
 #include <QDir>
@@ -24,8 +28,12 @@ private slots:
         const QString folder = qEnvironmentVariable("KD_SCREENSHOT_DIR", QDir::tempPath());
         QVERIFY(QDir().mkpath(folder));
         TWindowHarness harness;
+        harness.MoreHooks = InstallPreviewPanel;
         std::unique_ptr<TForm1> form = MakeThreeRowWindow(harness, true);
         QVERIFY(form != nullptr);
+        auto* panel = form->findChild<TPreviewPanel*>();
+        QVERIFY(panel != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->Surface()->HasPicture(), 10000);
         TForm1& window = *form;
         TForm6 update;
         TForm4 about;
