@@ -72,6 +72,7 @@ struct TPipeline {
     void StreamClose();
     void ReadThread();
     int ReadThreadBody();
+    std::string OpenTimeoutText() const;
     void ReadCleanup(int result);
     int ComponentOpen(int streamIndex);
     void ComponentClose(int streamIndex);
@@ -115,6 +116,10 @@ struct TPipeline {
 
     // ---- control (GUI thread and the read thread)
     std::atomic<bool> abortRequest{false};
+    // While a network address opens: the time (av_gettime_relative) at which the opening gives up
+    // (0: none), and whether it did.
+    std::atomic<int64_t> openDeadline{0};
+    std::atomic<bool> openTimedOut{false};
     std::atomic<bool> paused{false};
     bool lastPaused = false; // read thread
     std::atomic<bool> seekReq{false};

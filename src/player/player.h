@@ -77,6 +77,10 @@ public:
     int64_t PlayStartTime = AV_NOPTS_VALUE;
     int64_t PlayDuration = AV_NOPTS_VALUE;
     int EndAction = 1;
+    // A network address (a name with "://") that has not opened within this time fails to open,
+    // instead of keeping Open, and the window that called it, waiting on a server that stalls.
+    // Local files always wait. 0: no limit.
+    int OpenTimeoutMs = 15000;
     int Debug = 0;
     int DebugMV = 0;
     int WorkaroundBugs = 1;

@@ -26,7 +26,19 @@ void SleepMs(int ms) {
 }
 
 int InterruptCallback(void* opaque) {
-    return static_cast<TPipeline*>(opaque)->abortRequest.load() ? 1 : 0;
+    auto* pipeline = static_cast<TPipeline*>(opaque);
+    if (pipeline->abortRequest.load())
+        return 1;
+    const int64_t deadline = pipeline->openDeadline.load();
+    if (deadline != 0 && av_gettime_relative() > deadline) {
+        pipeline->openTimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool IsNetworkAddress(const std::string& name) {
+    return name.find("://") != std::string::npos && name.rfind("file:", 0) != 0;
 }
 
 // Characters of a UTF-8 text (code points).
@@ -112,6 +124,11 @@ void TPipeline::StreamClose() {
     shownFrame.reset();
 }
 
+std::string TPipeline::OpenTimeoutText() const {
+    return StrFormat("%s: not opened within %d s", fileName.c_str(),
+                     (player->OpenTimeoutMs + 999) / 1000);
+}
+
 void TPipeline::ReadThread() {
     int result = -1;
     try {
@@ -143,10 +160,12 @@ int TPipeline::ReadThreadBody() {
     if (!forcedFormat.empty())
         fmt = av_find_input_format(forcedFormat.c_str());
     const std::string libName = ToLibraryFileName(fileName);
+    if (player->OpenTimeoutMs > 0 && IsNetworkAddress(fileName))
+        openDeadline = av_gettime_relative() + int64_t{player->OpenTimeoutMs} * 1000;
     int err = avformat_open_input(&raw, libName.c_str(), fmt, opts.addr());
     if (err < 0) {
         // avformat_open_input frees the context on failure.
-        player->SetLastError(LibraryErrorText(fileName, err));
+        player->SetLastError(openTimedOut ? OpenTimeoutText() : LibraryErrorText(fileName, err));
         return -1;
     }
     ic.reset(raw);
@@ -157,7 +176,9 @@ int TPipeline::ReadThreadBody() {
         err = avformat_find_stream_info(ic.get(), nullptr);
     }
     if (err < 0) {
-        player->SetLastError(StrFormat("%s: could not find codec parameters", fileName.c_str()));
+        player->SetLastError(
+            openTimedOut ? OpenTimeoutText()
+                         : StrFormat("%s: could not find codec parameters", fileName.c_str()));
         return -1;
     }
     if (ic->pb)
@@ -176,6 +197,13 @@ int TPipeline::ReadThreadBody() {
             player->ReportError(StrFormat("%s: could not seek to position %0.3f", fileName.c_str(),
                                           static_cast<double>(timestamp) / 1000000.0),
                                 false);
+    }
+
+    // Opened: from here on Open has returned, and Stop ends any wait of the reader.
+    openDeadline = 0;
+    if (openTimedOut) {
+        player->SetLastError(OpenTimeoutText());
+        return -1;
     }
 
     // Stream choice: the library's best stream of a kind, or the WantedStream-th of it.

@@ -98,7 +98,9 @@ TEST_F(PlayerTest, OpenPausedShowsTheFirstPictureAndReportsTheDuration) {
     const TSurfaceRect place = surface_.LastPlace();
     EXPECT_EQ(place.height, 480);
     EXPECT_EQ(place.x, (640 - place.width) / 2);
-    EXPECT_TRUE(SawState(psPlay));
+    // The start is announced; a pause event that follows before the event thread takes the play
+    // event replaces it in the ring (a busy receiver gets the newest state).
+    EXPECT_TRUE(SawState(psPlay) || SawState(psPause));
 }
 
 TEST_F(PlayerTest, PositionMovesOnlyWhilePlaying) {
@@ -460,6 +462,23 @@ TEST_F(PlayerTest, StopReturnsWhileTheReaderWaitsInsideARead) {
     const auto start = std::chrono::steady_clock::now();
     player_->Stop(true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(player_->State(), psStop);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threadsBefore_ + 1; }, 2))
+        << "only the server's thread is left";
+}
+
+TEST_F(PlayerTest, ANetworkSourceThatSendsNothingFailsToOpenInItsTime) {
+    // Open waits for the opening on the calling (GUI) thread: a server that accepts and then
+    // stays silent must not hold it for ever.
+    StalledServer server(fixtures::Path(Fixture::Long30sDat), 0);
+    ASSERT_TRUE(server.Listening());
+    player_->OpenTimeoutMs = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(player_->Open(server.Url(), &surface_, true));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(player_->LastErrMsg(), server.Url() + ": not opened within 1 s");
     EXPECT_EQ(player_->State(), psStop);
     EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threadsBefore_ + 1; }, 2))
         << "only the server's thread is left";
