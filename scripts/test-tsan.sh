@@ -4,12 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Qt and the codec libraries are not instrumented: their own thread pools hand memory over
+# through atomics the checker cannot see, so the allocations they make are left out of the check
+# (ignore_noninstrumented_modules); our code's accesses are all checked. Set before the build,
+# since the build runs a program of its own (the icon renderer, which uses Qt's image threads).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp"
 scripts/build.sh tsan
 export QT_QPA_PLATFORM=offscreen
 export KD_FIXTURE_DIR="$PWD/build/fixtures"
 mkdir -p "$KD_FIXTURE_DIR"
-# Qt and the codec libraries are not instrumented: their own thread pools hand memory over
-# through atomics the checker cannot see, so the allocations they make are left out of the check
-# (ignore_noninstrumented_modules); our code's accesses are all checked.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp" \
-    ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 600
