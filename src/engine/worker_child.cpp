@@ -23,9 +23,12 @@
 
 namespace {
 
+// The exit status of a worker whose engine went away in the middle of its task (nobody reads it).
+constexpr int kEngineGoneStatus = 3;
+
 // The test-only fault: what to do, and at which progress report.
 struct TFault {
-    enum { None, Segv, Abort, Exit, Hang, Oom } Kind = None;
+    enum { None, Segv, Abort, Exit, Hang, Stall, Oom } Kind = None;
     int AtReport = 0;
 };
 
@@ -57,6 +60,8 @@ TFault ReadFault(const TWorkerAssignment& assignment) {
         fault.Kind = TFault::Exit;
     else if (kind == "hang")
         fault.Kind = TFault::Hang;
+    else if (kind == "stall")
+        fault.Kind = TFault::Stall;
     else if (kind == "oom")
         fault.Kind = TFault::Oom;
     return fault;
@@ -80,6 +85,10 @@ void Trigger(const TFault& fault) {
         std::_Exit(7);
     case TFault::Hang:
         Hang();
+    case TFault::Stall:
+        // A slow stretch of input: the conversion waits, then goes on (and hears a stop).
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        break;
     case TFault::Oom: {
         // Touch memory until the address space limit refuses more; what happens then is up to
         // the process, as with a decoder that runs out.
@@ -197,8 +206,11 @@ int RunWorkerChild(int commandFd, int reportFd) {
         ::close(wake[1]);
         return 0;
     }
-    // Control lines arrive while the job runs; the end of the channel is a stop (the engine
-    // went away and nobody would read the reports).
+    // Control lines arrive while the job runs. The end of the channel while it runs means the
+    // engine's program has gone (killed, crashed): nobody will take the output, and stopping
+    // would give its unfinished file the final name. The worker leaves at once instead, as a
+    // task's thread ends with a killed program: the temporary file stays for the next run to
+    // replace, and its lock goes with the process.
     std::thread control([&] {
         for (;;) {
             while (std::optional<std::string> line = commands.Next()) {
@@ -215,10 +227,8 @@ int RunWorkerChild(int commandFd, int reportFd) {
             }
             if (p[1].revents != 0)
                 return; // the task has ended
-            if (!commands.Fill()) {
-                job->Stop(false);
-                return;
-            }
+            if (!commands.Fill())
+                std::_Exit(kEngineGoneStatus);
         }
     });
     thread->Resume();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,6 +46,9 @@ TEST_F(QueueCliTest, AKilledRunLeavesAQueueThatTheNextRunFinishesUnderTheFirstNa
     for (const std::string& n : names)
         args.push_back(Src(n + ".DAT"));
     bool killed = false;
+    // The second file's conversion stalls after its first report, so that the kill finds it in
+    // the middle however fast the machine (a plain 30-s file may convert within one report).
+    std::optional<WorkerFault> fault(std::in_place, "stall:1:b.DAT");
     const CliResult first =
         RunCli(args, std::chrono::seconds(120), [&](const std::string& line, pid_t pid) {
             // Killed once the second file converts: the first is done, three are not.
@@ -54,6 +58,7 @@ TEST_F(QueueCliTest, AKilledRunLeavesAQueueThatTheNextRunFinishesUnderTheFirstNa
                 kill(pid, SIGKILL);
             }
         });
+    fault.reset();
     ASSERT_TRUE(killed) << first.Dump();
     EXPECT_EQ(first.termSignal, SIGKILL);
     EXPECT_TRUE(fs::exists(Out("a.avi")));

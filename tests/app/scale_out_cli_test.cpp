@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pty.h>
 #include <random>
 #include <sched.h>
@@ -189,10 +190,12 @@ TEST_F(ScaleOutTest, AnOverwritingPlanDoesNotTakeTheOldFileForDone) {
 }
 
 TEST_F(ScaleOutTest, AStoppedOrKilledTaskLeavesNoFinalFileAndTheNextRunCompletesIt) {
-    // 30 s of video: the first progress report comes long before the end.
     const std::string src = Src(Fixture::Long30sDat, "long.DAT");
     ASSERT_EQ(Plan({"--format", "501", "--output-dir", (dir_ / "out").string(), src}).exitCode, 0);
     const fs::path output = dir_ / "out" / "long.avi";
+    // The conversions stall after their first report, so that the signals find them in the
+    // middle however fast the machine (a plain 30-s file may convert within one report).
+    std::optional<WorkerFault> fault(std::in_place, "stall:1");
     // Asked to stop (a scheduler's preemption): 75, and nothing that looks finished.
     bool stopped = false;
     const CliResult term =
@@ -220,6 +223,7 @@ TEST_F(ScaleOutTest, AStoppedOrKilledTaskLeavesNoFinalFileAndTheNextRunCompletes
     EXPECT_EQ(r.termSignal, SIGKILL);
     EXPECT_FALSE(fs::exists(output)) << "a half file under the final name";
     EXPECT_TRUE(fs::exists(output.string() + ".kdpart"));
+    fault.reset();
     CliResult collect = RunCli({"collect", "--manifest", Manifest()});
     EXPECT_EQ(collect.exitCode, 1);
     EXPECT_EQ(collect.out.front(), "0\tunfinished\t" + output.string());
@@ -241,12 +245,17 @@ TEST_F(ScaleOutTest, AKilledConvertRunAgainKeepsItsNames) {
     const std::vector<std::string> args = {
         "convert", "--format", "501", "--output-dir", (dir_ / "out").string(), src};
     bool killed = false;
-    RunCli(args, std::chrono::seconds(120), [&](const std::string& line, pid_t pid) {
-        if (!killed && line.find(" | 转换中...") != std::string::npos) {
-            killed = true;
-            kill(pid, SIGKILL);
-        }
-    });
+    {
+        // The conversion stalls after its first report, so that the kill finds it in the middle
+        // however fast the machine (a plain 30-s file may convert within one report).
+        const WorkerFault fault("stall:1");
+        RunCli(args, std::chrono::seconds(120), [&](const std::string& line, pid_t pid) {
+            if (!killed && line.find(" | 转换中...") != std::string::npos) {
+                killed = true;
+                kill(pid, SIGKILL);
+            }
+        });
+    }
     ASSERT_TRUE(killed);
     ASSERT_TRUE(fs::exists(dir_ / "out" / "long.avi.kdpart"));
     EXPECT_FALSE(fs::exists(dir_ / "out" / "long.avi"));

@@ -22,19 +22,11 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The test-only fault of the worker program, set for the life of the object.
-class FaultScope {
-public:
-    explicit FaultScope(const std::string& fault) {
-        ::setenv("KD_WORKER_FAULT_INJECT", fault.c_str(), 1);
-    }
-    ~FaultScope() { ::unsetenv("KD_WORKER_FAULT_INJECT"); }
-};
 
 class WorkerTest : public EngineTestBase {
 protected:
@@ -87,7 +79,7 @@ class WorkerDeathTest : public WorkerTest, public ::testing::WithParamInterface<
 
 TEST_P(WorkerDeathTest, AChildThatDiesEndsOnlyItsTaskWithTheReason) {
     const DeathCase c = GetParam();
-    FaultScope fault(std::string(c.fault) + ":1:crash");
+    clitest::WorkerFault fault(std::string(c.fault) + ":1:crash");
     TestEngine engine;
     engine.SetProgressInterval(100);
     const auto events = RunBatch(engine, {"one.avi", "crash.avi", "three.avi"}, 2);
@@ -117,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WorkerDeathTest,
                                            DeathCase{"exit", "转换进程意外结束 (exit status 7)"}));
 
 TEST_F(WorkerTest, AHungChildIsKilledByTheWatchdog) {
-    FaultScope fault("hang:1:hang");
+    clitest::WorkerFault fault("hang:1:hang");
     TestEngine engine;
     engine.SetProgressInterval(100);
     engine.SetWorkerTimeout(2);
@@ -194,7 +186,7 @@ constexpr bool kSanitizer = false;
 TEST_F(WorkerTest, AChildOutOfMemoryEndsOnlyItsTask) {
     if (kSanitizer)
         GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
-    FaultScope fault("oom:1:hog");
+    clitest::WorkerFault fault("oom:1:hog");
     TestEngine engine;
     engine.SetProgressInterval(100);
     engine.SetWorkerMemoryLimit(int64_t{1} << 30);
@@ -217,7 +209,7 @@ std::string ProcLine(pid_t pid, const char* file, const std::string& key) {
 }
 
 TEST_F(WorkerTest, TheChildGivesUpPrivilegesDescriptorsAndCoreFilesAndHasItsMemoryCapped) {
-    FaultScope fault("hang:1");
+    clitest::WorkerFault fault("hang:1");
     // A descriptor this process leaks to anything it starts.
     const std::string leakedPath = Out("leaked");
     std::ofstream(leakedPath) << "x";
@@ -359,7 +351,7 @@ TEST_F(WorkerTest, ConvertShowsTheCrashedRowStoppedWithItsReasonAndFinishesTheOt
     }
     ::setenv("HOME", (dir_ / "home").c_str(), 1);
     ::setenv("KALEONDAT_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    FaultScope fault("segv:1:b.DAT");
+    clitest::WorkerFault fault("segv:1:b.DAT");
     const clitest::CliResult r = clitest::RunCli(args, std::chrono::seconds(120));
     ASSERT_FALSE(r.timedOut) << r.Dump();
     std::map<std::string, std::string> statusOf;
@@ -374,6 +366,43 @@ TEST_F(WorkerTest, ConvertShowsTheCrashedRowStoppedWithItsReasonAndFinishesTheOt
     EXPECT_NE(r.err.find("b.DAT: 转换进程意外结束 (signal 11)"), std::string::npos) << r.Dump();
     EXPECT_TRUE(fs::exists(dir_ / "out" / "a.avi"));
     EXPECT_TRUE(fs::exists(dir_ / "out" / "c.avi"));
+}
+
+// A program killed in the middle of a run: its worker hears the engine go and leaves at once,
+// even one stuck in a decoder that a stop would never reach, as the task's thread would have
+// gone with the program. The unfinished output keeps the temporary name for the next run to
+// replace; nothing appears under the final name.
+TEST_F(WorkerTest, AWorkerWhoseProgramIsKilledLeavesAtOnceAndNoFileUnderTheFinalName) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "src");
+    fs::create_directories(dir_ / "home");
+    fs::copy_file(LongDat(), dir_ / "src" / "stuck.DAT");
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
+    ::setenv("KALEONDAT_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    clitest::WorkerFault fault("hang:1");
+    const std::vector<std::string> args = {"convert",
+                                           "--format",
+                                           "501",
+                                           "--output-dir",
+                                           (dir_ / "out").string(),
+                                           (dir_ / "src" / "stuck.DAT").string()};
+    bool killed = false;
+    const clitest::CliResult r =
+        clitest::RunCli(args, std::chrono::seconds(120), [&](const std::string& line, pid_t pid) {
+            if (!killed && line.rfind("row 1 |", 0) == 0 &&
+                line.find(" | 转换中...") != std::string::npos) {
+                killed = true;
+                ::kill(pid, SIGKILL);
+            }
+        });
+    ASSERT_TRUE(killed) << r.Dump();
+    const std::string finalName = (dir_ / "out" / "stuck.avi").string();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (TemporaryOutputInUse(finalName) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(TemporaryOutputInUse(finalName)) << "the worker is still there";
+    EXPECT_TRUE(fs::exists(finalName + kTemporaryOutputMarker));
+    EXPECT_FALSE(fs::exists(finalName)) << "an unfinished output took the final name";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
 #include <poll.h>
@@ -145,6 +146,14 @@ std::vector<std::string> FinalStatuses(const std::vector<std::string>& out) {
             return statuses;
         statuses.push_back(row[5]);
     }
+}
+
+WorkerFault::WorkerFault(const std::string& fault) {
+    ::setenv("KD_WORKER_FAULT_INJECT", fault.c_str(), 1);
+}
+
+WorkerFault::~WorkerFault() {
+    ::unsetenv("KD_WORKER_FAULT_INJECT");
 }
 
 } // namespace clitest

@@ -30,6 +30,16 @@ CliResult RunCli(const std::vector<std::string>& args,
                  const std::function<void(const std::string&, pid_t)>& onLine = {},
                  int runAsUid = -1, int runAsGid = -1);
 
+// The test-only fault switch of the worker program ("KIND:N" or "KIND:N:TEXT", e.g. "hang:1"),
+// set for the life of the object.
+class WorkerFault {
+public:
+    explicit WorkerFault(const std::string& fault);
+    ~WorkerFault();
+    WorkerFault(const WorkerFault&) = delete;
+    WorkerFault& operator=(const WorkerFault&) = delete;
+};
+
 // The unprivileged account a root test can run the program as.
 constexpr int kNobody = 65534;
 
