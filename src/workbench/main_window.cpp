@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -112,12 +113,19 @@ TForm1::TForm1(TMainWindowHooks hooks, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // A drop whose add is still queued is moot once the window goes: dropped before any wait
+    // below could run it.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     // A run still going is stopped with waiting while the rows still exist: the wait repaints
-    // the list. Then nothing the model reports reaches the window any more, and the list lets go
-    // of the rows before they go.
+    // the list. Then nothing the model reports reaches the window any more.
     model_->SetView(nullptr);
     model_->CloseQuery();
+    // The list goes before the rows it shows: the model's end waits on the engine's last notices
+    // and runs queued calls meanwhile, among them a thumbnail that would look up the gone rows.
+    // Deleting the list joins its thumbnail thread and drops what it had queued.
     ListView1->setModel(nullptr);
+    delete listModel_;
+    listModel_ = nullptr;
     model_.reset();
 }
 

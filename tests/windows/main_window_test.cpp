@@ -27,7 +27,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using fixtures::Fixture;
@@ -608,6 +610,34 @@ private slots:
         QCOMPARE(sizes(), atClose);
         QVERIFY(RecordingDesktopOpener().Opened().empty());
         w.reset();
+    }
+
+    void closingWithThumbnailsAndADropStillQueued() {
+        // The window's end waits on the engine's last notices and runs queued calls meanwhile:
+        // neither a row's thumbnail nor the add of a drop may reach rows or a model that are gone.
+        TWindowHarness h;
+        auto w = h.MakeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        h.ManyFiles = std::vector<std::string>{h.Source(Fixture::VcdPalDat, "a.DAT"),
+                                               h.Source(Fixture::Mp4H264Aac, "b.mp4")};
+        Act(*w, "actAddMany")->trigger();
+        QCOMPARE(w->ListModel().rowCount(), 2);
+        QCOMPARE(h.CatalogShown, 1);
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(h.ManyFiles->front()))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(List(*w)->viewport(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(List(*w)->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+
+        // No events run meanwhile: the thumbnails are made and wait in the queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        w.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(h.CatalogShown, 1);
     }
 };
 
