@@ -124,9 +124,12 @@ private slots:
         list->setCurrentIndex(list->model()->index(0, 1));
         QTRY_COMPARE_WITH_TIMEOUT(panel->Model().PreviewFile(), dat, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(surface->HasPicture(), 10000);
-        ButtonByHint(panel, U("播放"))->click();
+        TImageButton* play = ButtonByHint(panel, U("播放"));
+        TImageButton* stop = ButtonByHint(panel, U("停止"));
+        QVERIFY(play != nullptr && stop != nullptr);
+        play->click();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Player().CurrentPosition() > 300000, 10000);
-        ButtonByHint(panel, U("停止"))->click();
+        stop->click();
         QTRY_VERIFY_WITH_TIMEOUT(panel->Player().State() == psPause &&
                                      panel->Player().CurrentPosition() < 300000,
                                  10000);
