@@ -5,6 +5,7 @@
 #include "sync_event.h"
 #include "worker_process.h"
 #include "worker_protocol.h"
+#include "worker_sandbox.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,7 +29,7 @@ constexpr int kEngineGoneStatus = 3;
 
 // The test-only fault: what to do, and at which progress report.
 struct TFault {
-    enum { None, Segv, Abort, Exit, Hang, Stall, Oom } Kind = None;
+    enum { None, Segv, Abort, Exit, Hang, Stall, Oom, Exec } Kind = None;
     int AtReport = 0;
 };
 
@@ -64,6 +65,8 @@ TFault ReadFault(const TWorkerAssignment& assignment) {
         fault.Kind = TFault::Stall;
     else if (kind == "oom")
         fault.Kind = TFault::Oom;
+    else if (kind == "exec")
+        fault.Kind = TFault::Exec;
     return fault;
 }
 
@@ -88,6 +91,11 @@ void Trigger(const TFault& fault) {
     case TFault::Stall:
         // A slow stretch of input: the conversion waits, then goes on (and hears a stop).
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        break;
+    case TFault::Exec:
+        // What a decoder taken over by its input would do next: start a program. Refused, the
+        // conversion goes on; let through, the worker becomes a shell that ends without a report.
+        ::execl("/bin/sh", "sh", "-c", "exit 0", static_cast<char*>(nullptr));
         break;
     case TFault::Oom: {
         // Touch memory until the address space limit refuses more; what happens then is up to
@@ -130,6 +138,8 @@ TWorkerEnd EndOf(const TCustomFFmpeg& job) {
 } // namespace
 
 int RunWorkerChild(int commandFd, int reportFd) {
+    // Before anything of the task is read, let alone its files opened.
+    const std::string unconfined = ConfineWorkerProcess();
     TLineReader commands(commandFd);
     std::optional<std::string> first;
     while (!(first = commands.Next()))
@@ -152,6 +162,8 @@ int RunWorkerChild(int commandFd, int reportFd) {
     };
     logger->SetLogLevel(static_cast<TLogLevel>(assignment.LogLevel));
     logger->InstallLogCallback();
+    if (!unconfined.empty())
+        LogComponent(logger, llWarning, unconfined);
 
     if (fault.Kind != TFault::None && fault.AtReport <= 0)
         Trigger(fault);

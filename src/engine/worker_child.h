@@ -9,7 +9,9 @@
 // written, 3 when no valid task arrived.
 //
 // Fault injection for tests: the environment variable KD_WORKER_FAULT_INJECT, read only here,
-// takes "segv:N", "abort:N", "exit:N" (status 7), "hang:N" or "oom:N" and acts at the Nth progress
-// report of the task (N = 0: as soon as the task has arrived, before anything is opened); a third
-// part, as in "segv:1:b.DAT", limits it to the tasks with a file name that contains that text.
+// takes "segv:N", "abort:N", "exit:N" (status 7), "hang:N", "stall:N" (2 s), "oom:N" or
+// "exec:N" (tries to start a shell, which the system call filter refuses) and acts at the Nth
+// progress report of the task (N = 0: as soon as the task has arrived, before anything is opened);
+// a third part, as in "segv:1:b.DAT", limits it to the tasks with a file name that contains that
+// text.
 int RunWorkerChild(int commandFd, int reportFd);

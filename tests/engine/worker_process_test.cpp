@@ -1,7 +1,7 @@
 // Tasks in worker processes: a child that crashes, exits, hangs, is killed from outside or runs
 // out of memory ends only its own task, with the reason, and the batch goes on; the watchdog
-// does not count paused time; what the child gives up before it opens its files; where a task
-// runs and the log line that says so; the pipe protocol's lines.
+// does not count paused time; what the child gives up before it opens its files (it cannot start
+// a program); where a task runs and the log line that says so; the pipe protocol's lines.
 
 #include "engine_test_support.h"
 
@@ -208,7 +208,8 @@ std::string ProcLine(pid_t pid, const char* file, const std::string& key) {
     return "";
 }
 
-TEST_F(WorkerTest, TheChildGivesUpPrivilegesDescriptorsAndCoreFilesAndHasItsMemoryCapped) {
+TEST_F(WorkerTest,
+       TheChildGivesUpPrivilegesDescriptorsCoreFilesAndSystemCallsAndHasItsMemoryCapped) {
     clitest::WorkerFault fault("hang:1");
     // A descriptor this process leaks to anything it starts.
     const std::string leakedPath = Out("leaked");
@@ -235,6 +236,7 @@ TEST_F(WorkerTest, TheChildGivesUpPrivilegesDescriptorsAndCoreFilesAndHasItsMemo
     engine.StartTask(1);
     ASSERT_TRUE(PumpUntil([&] { return pid > 0; }));
     EXPECT_EQ(ProcLine(pid, "status", "NoNewPrivs:"), "NoNewPrivs:\t1");
+    EXPECT_EQ(ProcLine(pid, "status", "Seccomp:"), "Seccomp:\t2"); // a filter is in force
     std::istringstream core(ProcLine(pid, "limits", "Max core file size"));
     std::string word, soft, hard;
     for (int i = 0; i < 4; ++i)
@@ -258,6 +260,20 @@ TEST_F(WorkerTest, TheChildGivesUpPrivilegesDescriptorsAndCoreFilesAndHasItsMemo
     ::close(leaked);
     ::kill(pid, SIGKILL);
     ASSERT_TRUE(recorder.WaitFinal());
+}
+
+TEST_F(WorkerTest, AChildCannotStartAProgramAndItsConversionGoesOn) {
+    if (kSanitizer)
+        GTEST_SKIP()
+            << "the sanitizers' runtimes start programs of their own: their builds allow it";
+    // Let through, the worker would become a shell that ends without a report.
+    clitest::WorkerFault fault("exec:1");
+    TestEngine engine;
+    engine.SetProgressInterval(100);
+    const TTerminateInfo e = EventOf(RunBatch(engine, {"confined.avi"}, 1), 0);
+    EXPECT_TRUE(e.Finished);
+    EXPECT_FALSE(e.Exception) << e.ExceptionMsg;
+    EXPECT_FALSE(LogHas("system call filter"));
 }
 
 TEST_F(WorkerTest, EachTaskRunsWhereItsPicturesAreNeededAndTheLogSaysWhere) {
