@@ -63,6 +63,24 @@ QTableView* List(TForm1& w) {
     return w.findChild<QTableView*>("ListView1");
 }
 
+// Drags `files` over the job list and drops them there; whether the list took the drop. The add
+// it starts is queued: it runs with the next events.
+bool DropOnList(TForm1& w, const std::vector<std::string>& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& file : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(file));
+    mime.setUrls(urls);
+    QWidget* viewport = List(w)->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
 // Enabled states as "添加 移除 清空 转换 暂停 停止 | 移除 上移 下移 清空 | 浏览..." with 1/0.
 QString States(TForm1& w) {
     QString s;
@@ -326,20 +344,11 @@ private slots:
             U("***无法读取的文件: ") + QString::fromStdString(h.Home())));
 
         // A drop on the list: the same path, in the order dropped.
-        auto* mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(c)),
-                       QUrl::fromLocalFile(QString::fromStdString(b))});
-        QWidget* viewport = List(*w)->viewport();
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, {});
-        QApplication::sendEvent(viewport, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, {});
-        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(DropOnList(*w, {c, b}));
         QTRY_COMPARE(w->ListModel().rowCount(), 8);
         QCOMPARE(Column(*w, 1).mid(6),
                  QStringList({QString::fromStdString(c), QString::fromStdString(b)}));
         QCOMPARE(h.CatalogShown, 5);
-        delete mime;
 
         // The list is a real table for accessibility: rows, columns and cell texts.
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(List(*w));
@@ -625,13 +634,7 @@ private slots:
         QCOMPARE(w->ListModel().rowCount(), 2);
         QCOMPARE(h.CatalogShown, 1);
 
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(h.ManyFiles->front()))});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QApplication::sendEvent(List(*w)->viewport(), &enter);
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QApplication::sendEvent(List(*w)->viewport(), &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(DropOnList(*w, {h.ManyFiles->front()}));
 
         // No events run meanwhile: the thumbnails are made and wait in the queue.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
